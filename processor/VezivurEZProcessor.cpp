@@ -1,0 +1,437 @@
+#include "VezivurEZProcessor.h"
+
+#include "FactoryPresets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double chipRate = 53267.0;
+constexpr double defaultHostRate = 48000.0;
+
+// The key register $28 selects channels 4-6 with codes 4-6: code 3 addresses nothing.
+constexpr int channelCode (int voice) noexcept { return voice < 3 ? voice : voice + 1; }
+constexpr int portOf (int voice) noexcept { return voice < 3 ? 0 : 1; }
+
+// Operators 1-4 live at register offsets +0, +8, +4, +12.
+constexpr int operatorOffsets[4] { 0, 8, 4, 12 };
+} // namespace
+
+VezivurEZProcessor::VezivurEZProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMS", createParameterLayout())
+{
+    for (auto& byte : registerSnapshot)
+        byte.store (0, std::memory_order_relaxed);
+    for (auto& port : registerShadow)
+        std::fill (std::begin (port), std::end (port), -1);
+
+    const auto& ids = allParameterIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        rawValues[i] = parameters.getRawParameterValue (ids[i]);
+        parameterObjects[i] = parameters.getParameter (ids[i]);
+        jassert (rawValues[i] != nullptr && parameterObjects[i] != nullptr);
+    }
+
+    chip.reset (defaultHostRate);
+    setCurrentProgramImpl (0);
+}
+
+VezivurEZProcessor::~VezivurEZProcessor() = default;
+
+const juce::String VezivurEZProcessor::getName() const { return "BrakkaLabs FM"; }
+
+void VezivurEZProcessor::prepareToPlay (double sampleRate, int)
+{
+    chip.reset (sampleRate);
+    for (auto& port : registerShadow)
+        std::fill (std::begin (port), std::end (port), -1);
+    for (auto& voice : voices)
+        voice = Voice {};
+
+    outputGain.reset (sampleRate, 0.03);
+    outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (raw (params::gain)));
+    writePatch (true);
+}
+
+void VezivurEZProcessor::releaseResources() {}
+
+double VezivurEZProcessor::getTailLengthSeconds() const { return 2.0; }
+bool VezivurEZProcessor::acceptsMidi() const { return true; }
+bool VezivurEZProcessor::producesMidi() const { return false; }
+bool VezivurEZProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* VezivurEZProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VezivurEZProcessor::hasEditor() const { return true; }
+
+bool VezivurEZProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
+}
+
+//==============================================================================
+float VezivurEZProcessor::raw (int parameterIndex) const noexcept
+{
+    return rawValues[(size_t) parameterIndex]->load (std::memory_order_relaxed);
+}
+
+int VezivurEZProcessor::rawInt (int parameterIndex) const noexcept
+{
+    return static_cast<int> (raw (parameterIndex));
+}
+
+bool VezivurEZProcessor::rawBool (int parameterIndex) const noexcept { return raw (parameterIndex) > 0.5f; }
+
+//==============================================================================
+void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    writePatch (false);
+    outputGain.setTargetValue (juce::Decibels::decibelsToGain (raw (params::gain)));
+
+    if (numChannels == 0)
+    {
+        // No layout we accept gets here; still keep the voices in step with the host's MIDI.
+        for (const auto event : midiMessages)
+            dispatchMidi (event.data, event.numBytes);
+        return;
+    }
+
+    float* const left = buffer.getWritePointer (0);
+    float* const right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    float monoScratch[maxRenderChunk];
+    int renderPosition = 0;
+
+    const auto renderUpTo = [&] (int target)
+    {
+        while (renderPosition < target)
+        {
+            const int n = std::min (target - renderPosition, maxRenderChunk);
+            float* const l = left + renderPosition;
+            chip.render (l, right != nullptr ? right + renderPosition : monoScratch, n);
+            if (right == nullptr)
+                for (int i = 0; i < n; ++i)
+                    l[i] = (l[i] + monoScratch[i]) * 0.5f;
+            renderPosition += n;
+        }
+    };
+
+    for (const auto event : midiMessages)
+    {
+        renderUpTo (std::clamp (event.samplePosition, 0, numSamples));
+        dispatchMidi (event.data, event.numBytes);
+    }
+    renderUpTo (numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = outputGain.getNextValue();
+        left[i] *= g;
+        if (right != nullptr)
+            right[i] *= g;
+    }
+
+    for (int ch = 2; ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+}
+
+// Reads the raw bytes rather than building a MidiMessage: a large sysex would make that allocate.
+void VezivurEZProcessor::dispatchMidi (const uint8_t* data, int numBytes)
+{
+    if (data == nullptr || numBytes < 1)
+        return;
+
+    const int status = data[0];
+    const auto dataByte = [&] (int i) { return i < numBytes ? data[i] & 0x7f : -1; };
+    const int d1 = dataByte (1);
+    const int d2 = dataByte (2);
+
+    switch (status & 0xf0)
+    {
+        case 0x90:
+            if (d1 < 0 || d2 < 0)
+                return;
+            if (d2 > 0)
+                noteOn (d1);
+            else
+                noteOff (d1);
+            return;
+
+        case 0x80:
+            if (d1 >= 0)
+                noteOff (d1);
+            return;
+
+        case 0xb0:
+            if (d1 == 123 || d1 == 120)
+                allNotesOff();
+            return;
+
+        case 0xe0:
+        {
+            if (d1 < 0 || d2 < 0)
+                return;
+            const int wheel = d1 | (d2 << 7);
+            bendSemitones = static_cast<float> (wheel - 8192) * (1.0f / 8192.0f) * raw (params::bendRange);
+            for (int v = 0; v < numVoices; ++v)
+                if (voices[(size_t) v].note >= 0)
+                    updatePitch (v);
+            return;
+        }
+
+        case 0xc0:
+            if (d1 < 0)
+                return;
+            setCurrentProgram (d1 % numFactoryPresets);
+            writePatch (false);
+            return;
+
+        default:
+            return;
+    }
+}
+
+//==============================================================================
+// Voices
+
+uint32_t VezivurEZProcessor::nextStamp()
+{
+    if (eventCounter == std::numeric_limits<uint32_t>::max())
+    {
+        // Before the counter wraps, renumber the stamps by rank (equal stamps stay equal), so
+        // "smallest stamp is oldest" keeps holding across billions of notes.
+        std::array<uint32_t, numVoices> sorted {};
+        for (size_t i = 0; i < voices.size(); ++i)
+            sorted[i] = voices[i].stamp;
+        std::sort (sorted.begin(), sorted.end());
+        const auto end = std::unique (sorted.begin(), sorted.end());
+        for (auto& voice : voices)
+            voice.stamp = static_cast<uint32_t> (std::lower_bound (sorted.begin(), end, voice.stamp) - sorted.begin());
+        eventCounter = static_cast<uint32_t> (end - sorted.begin()) - 1;
+    }
+    return ++eventCounter;
+}
+
+void VezivurEZProcessor::noteOn (int note)
+{
+    int chosen = -1;
+
+    for (int v = numVoices - 1; v >= 0 && chosen < 0; --v)
+        if (voices[(size_t) v].note == note)
+            chosen = v;
+
+    // A free voice released longest ago first, so the freshest release tails keep sounding;
+    // otherwise steal the voice started earliest.
+    for (int pass = 0; pass < 2 && chosen < 0; ++pass)
+        for (int v = 0; v < numVoices; ++v)
+            if ((pass == 1 || voices[(size_t) v].note < 0)
+                && (chosen < 0 || voices[(size_t) v].stamp < voices[(size_t) chosen].stamp))
+                chosen = v;
+
+    auto& voice = voices[(size_t) chosen];
+    chip.write (0, 0x28, channelCode (chosen));
+    voice.stamp = nextStamp();
+    voice.note = note;
+    updatePitch (chosen);
+    chip.write (0, 0x28, channelCode (chosen) + 0xf0);
+}
+
+void VezivurEZProcessor::noteOff (int note)
+{
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = voices[(size_t) v];
+        if (voice.note != note)
+            continue;
+        chip.write (0, 0x28, channelCode (v));
+        voice.stamp = nextStamp();
+        voice.note = -1;
+    }
+}
+
+void VezivurEZProcessor::allNotesOff()
+{
+    for (auto& voice : voices)
+        if (voice.note >= 0)
+            noteOff (voice.note);
+}
+
+void VezivurEZProcessor::updatePitch (int voice)
+{
+    const float s = static_cast<float> (voices[(size_t) voice].note - 69) + bendSemitones;
+    const double x = std::pow (2.0, static_cast<double> (s) / 12.0);
+    const double t = x * 440.0 * 1048576.0;
+
+    int block = 7;
+    int fnum = 2047;
+    for (int b = 0; b < 8; ++b)
+    {
+        const double f = std::round (t / (std::ldexp (1.0, b - 1) * chipRate));
+        if (f < 2048.0)
+        {
+            block = b;
+            fnum = static_cast<int> (f);
+            break;
+        }
+    }
+
+    const int port = portOf (voice);
+    const int c = voice % 3;
+    chip.write (port, 0xa4 + c, block * 8 + fnum / 256);
+    chip.write (port, 0xa0 + c, fnum % 256);
+}
+
+//==============================================================================
+// Patch writer
+
+void VezivurEZProcessor::writeIfChanged (int port, int address, int value)
+{
+    auto& shadow = registerShadow[port][address];
+    if (shadow == value)
+        return;
+    shadow = value;
+    chip.write (port, address, value);
+    if (port == 0)
+        registerSnapshot[(size_t) address].store (static_cast<uint8_t> (value & 0xff), std::memory_order_relaxed);
+}
+
+void VezivurEZProcessor::writePatch (bool force)
+{
+    using namespace params;
+
+    if (force)
+        for (auto& port : registerShadow)
+            std::fill (std::begin (port), std::end (port), -1);
+
+    chip.setLadder (rawBool (ladder));
+    writeIfChanged (0, 0x22, rawBool (lfoOn) ? (rawInt (lfoFreq) | 8) : 0);
+
+    int operatorBytes[4][7];
+    for (int op = 0; op < numOperators; ++op)
+    {
+        const auto field = [&] (OperatorField f) { return rawInt (operatorIndex (op, f)); };
+        const int ssgIndex = field (ssg);
+        auto& bytes = operatorBytes[op];
+        bytes[0] = field (dt) * 16 + field (mul);
+        bytes[1] = field (tl);
+        bytes[2] = field (ks) * 64 + field (ar);
+        bytes[3] = (rawBool (operatorIndex (op, am)) ? 128 : 0) + field (d1r);
+        bytes[4] = field (d2r);
+        bytes[5] = field (sl) * 16 + field (rr);
+        bytes[6] = ssgIndex == 0 ? 0 : ssgIndex + 7;
+    }
+
+    const int b0 = rawInt (fb) * 8 + rawInt (alg);
+    const int b4 = 0xc0 + rawInt (ams) * 16 + rawInt (pms);
+
+    for (int channel = 0; channel < 6; ++channel)
+    {
+        const int port = channel < 3 ? 0 : 1;
+        const int c = channel % 3;
+        writeIfChanged (port, 0xb0 + c, b0);
+        writeIfChanged (port, 0xb4 + c, b4);
+        for (int op = 0; op < numOperators; ++op)
+            for (int r = 0; r < 7; ++r)
+                writeIfChanged (port, 0x30 + 0x10 * r + operatorOffsets[op] + c, operatorBytes[op][r]);
+    }
+}
+
+//==============================================================================
+// Programs
+
+int VezivurEZProcessor::getNumPrograms() { return numFactoryPresets; }
+
+int VezivurEZProcessor::getCurrentProgram() { return currentProgram.load (std::memory_order_relaxed); }
+
+void VezivurEZProcessor::setCurrentProgram (int index) { setCurrentProgramImpl (index); }
+
+const juce::String VezivurEZProcessor::getProgramName (int index)
+{
+    if (static_cast<unsigned> (index) >= static_cast<unsigned> (numFactoryPresets))
+        return {};
+    return juce::String::fromUTF8 (factoryPresets[(size_t) index].presetName);
+}
+
+void VezivurEZProcessor::changeProgramName (int, const juce::String&) {}
+
+void VezivurEZProcessor::setParameterValue (const char* id, float plainValue)
+{
+    if (auto* parameter = parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+// Runs on the audio thread for MIDI program changes, so parameters are reached through the
+// pointers resolved at construction rather than by id.
+void VezivurEZProcessor::setCurrentProgramImpl (int index)
+{
+    if (static_cast<unsigned> (index) >= static_cast<unsigned> (numFactoryPresets))
+        return;
+
+    currentProgram.store (index, std::memory_order_relaxed);
+    const auto& values = factoryPresets[(size_t) index].values;
+
+    const auto set = [this] (int parameterIndex, int plainValue)
+    {
+        auto* parameter = parameterObjects[(size_t) parameterIndex];
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (plainValue)));
+    };
+
+    using namespace params;
+    set (alg, values[presetslot::alg]);
+    set (fb, values[presetslot::fb]);
+    set (lfoOn, values[presetslot::lfoOn]);
+    set (lfoFreq, values[presetslot::lfoFreq]);
+    set (ams, values[presetslot::ams]);
+    set (pms, values[presetslot::pms]);
+
+    // Preset slots hold an operator's fields in this order, not in host order.
+    constexpr OperatorField slotFields[] { ar, d1r, d2r, rr, sl, tl, ks, mul, dt, am };
+    for (int op = 0; op < numOperators; ++op)
+    {
+        const int base = presetslot::firstOperator + presetslot::perOperator * op;
+        for (int k = 0; k < 10; ++k)
+            set (operatorIndex (op, slotFields[k]), values[(size_t) (base + k)]);
+        const int ssgCode = values[(size_t) (base + 10)];
+        set (operatorIndex (op, ssg), ssgCode == 0 ? 0 : ssgCode - 7);
+    }
+}
+
+//==============================================================================
+// State
+
+void VezivurEZProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    state.setProperty ("program", currentProgram.load (std::memory_order_relaxed), nullptr);
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VezivurEZProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    currentProgram.store (static_cast<int> (tree.getProperty ("program", 0)), std::memory_order_relaxed);
+    parameters.replaceState (tree);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VezivurEZProcessor();
+}
