@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+// Output stage: channel 6's DAC replacement, the 9-bit DAC and its ladder distortion.
+namespace fmchip
+{
+
+// Channel 6's value when the DAC replaces it: the unsigned 8-bit sample, centred, in
+// the scale of a 14-bit channel sum.
+constexpr int32_t dacChannelValue(uint32_t dacData)
+{
+    return (static_cast<int32_t>(dacData) - 128) * 64;
+}
+
+// A limited 14-bit channel sum as the DAC outputs it: 9 bits, plus the ladder offset that
+// pushes every non-zero value 4 further from zero.
+constexpr int32_t dacOutput(int32_t channelSum, bool ladder)
+{
+    const int32_t value = channelSum >> 5;
+    if (!ladder || value == 0)
+        return value;
+    return value > 0 ? value + 4 : value - 4;
+}
+
+// Divisor that maps the mixed DAC sums to float.
+inline constexpr float OutputScale = 1536.0f;
+
+} // namespace fmchip
