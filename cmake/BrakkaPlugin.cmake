@@ -49,8 +49,7 @@ target_link_libraries(BrakkaLabsFM
         juce::juce_gui_extra
     PUBLIC
         brakka_chip
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags)
+        juce::juce_recommended_config_flags)
 
 foreach(area processor retro editor)
     if(EXISTS "${CMAKE_SOURCE_DIR}/${area}/CMakeLists.txt")
@@ -59,7 +58,8 @@ foreach(area processor retro editor)
 endforeach()
 
 set_target_properties(BrakkaLabsFM PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
-brakka_warnings(BrakkaLabsFM)
+# The shared-code target also compiles JUCE's module sources: hold only our own files to our warnings.
+brakka_warnings_on_own_sources(BrakkaLabsFM)
 
 # Where the built bundle lands, for tests, tools and the README's commands.
 get_target_property(BRAKKA_VST3_DIR BrakkaLabsFM_VST3 LIBRARY_OUTPUT_DIRECTORY)
