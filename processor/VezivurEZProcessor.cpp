@@ -300,6 +300,7 @@ void VezivurEZProcessor::writeIfChanged (int port, int address, int value)
     if (shadow == value)
         return;
     shadow = value;
+    ++patchWriteCount;
     chip.write (port, address, value);
     if (port == 0)
         registerSnapshot[(size_t) address].store (static_cast<uint8_t> (value & 0xff), std::memory_order_relaxed);

@@ -77,6 +77,7 @@ private:
     // Resolved once, in host order, so the audio thread never looks a parameter up by name.
     std::array<std::atomic<float>*, params::numParameters> rawValues {};
     std::array<juce::RangedAudioParameter*, params::numParameters> parameterObjects {};
+    uint32_t patchWriteCount = 0; // registers written by writeIfChanged, for tests and benchmarks
 
     friend struct ProcessorTestAccess;
 

@@ -1,0 +1,168 @@
+#include "ProcessorTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace
+{
+juce::MemoryBlock saveState (VezivurEZProcessor& proc)
+{
+    juce::MemoryBlock block;
+    proc.getStateInformation (block);
+    return block;
+}
+
+std::vector<float> allValues (VezivurEZProcessor& proc)
+{
+    std::vector<float> values;
+    for (const auto& id : allParameterIds())
+        values.push_back (proc.parameters.getRawParameterValue (id)->load());
+    return values;
+}
+
+// A block as another implementation of the same layout would write it.
+juce::MemoryBlock blockFromText (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    const auto utf8 = xmlText.toUTF8();
+    const auto length = (uint32_t) utf8.sizeInBytes() - 1;
+    block.append ("VC2!", 4);
+    const uint8_t len[4] { (uint8_t) length, (uint8_t) (length >> 8), (uint8_t) (length >> 16), (uint8_t) (length >> 24) };
+    block.append (len, 4);
+    block.append (utf8.getAddress(), length + 1);
+    return block;
+}
+} // namespace
+
+TEST (State, ByteLayoutOfAFreshInstance)
+{
+    VezivurEZProcessor proc;
+    const auto block = saveState (proc);
+    const auto* bytes = static_cast<const uint8_t*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
+    const uint32_t length = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | ((uint32_t) bytes[7] << 24);
+    EXPECT_EQ (length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 ((const char*) bytes + 8, (int) length);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS "));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("program", -1), 0);
+    EXPECT_EQ (xml->getNumChildElements(), 53);
+    std::set<juce::String> ids;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        ids.insert (child->getStringAttribute ("id"));
+        if (child->getStringAttribute ("id") == "gain")
+        {
+            EXPECT_EQ (child->getDoubleAttribute ("value"), 9.0);
+        }
+    }
+    EXPECT_EQ (ids.size(), 53u);
+}
+
+TEST (State, RoundTripRestoresEveryParameterAndTheProgram)
+{
+    VezivurEZProcessor source;
+    source.setCurrentProgram (12);
+    setPlain (source, "gain", -7.3f);
+    setPlain (source, "ladder", 0.0f);
+    setPlain (source, "bendRange", 11.0f);
+    setPlain (source, "op2_ar", 3.0f);
+    setPlain (source, "op4_ssg", 6.0f);
+    const auto saved = allValues (source);
+    const auto block = saveState (source);
+
+    VezivurEZProcessor target;
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (allValues (target), saved);
+    EXPECT_EQ (target.getCurrentProgram(), 12);
+    EXPECT_EQ (target.getProgramName (target.getCurrentProgram()), "Clave");
+
+    // Edits after saving are undone by restoring into the same instance too.
+    setPlain (source, "op1_mul", 15.0f);
+    source.setCurrentProgram (40);
+    source.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (allValues (source), saved);
+    EXPECT_EQ (source.getCurrentProgram(), 12);
+}
+
+TEST (State, ForeignLayoutWithPartialParametersAndNoProgram)
+{
+    VezivurEZProcessor proc;
+    proc.setCurrentProgram (30);
+    const auto block = blockFromText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS>"
+                                      "<PARAM id=\"fb\" value=\"1\"/><PARAM id=\"gain\" value=\"-2.5\"/>"
+                                      "<PARAM id=\"unknown\" value=\"3\"/></PARAMS>");
+    proc.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (proc.getCurrentProgram(), 0);
+    EXPECT_EQ (plain (proc, "fb"), 1.0f);
+    EXPECT_EQ (plain (proc, "gain"), -2.5f);
+    // Everything absent returns to its default.
+    EXPECT_EQ (plain (proc, "alg"), 4.0f);
+    EXPECT_EQ (plain (proc, "op1_tl"), 127.0f);
+    EXPECT_EQ (plain (proc, "op4_tl"), 0.0f);
+    EXPECT_EQ (plain (proc, "op2_rr"), 8.0f);
+}
+
+TEST (State, ProgramAttributeIsNotRangeCheckedButNeverCrashes)
+{
+    VezivurEZProcessor proc;
+    for (const auto& [text, expected] : std::vector<std::pair<const char*, int>> {
+             { "99", 99 }, { "-4", -4 }, { "7abc", 7 }, { "abc", 0 } })
+    {
+        const auto block = blockFromText (juce::String ("<PARAMS program=\"") + text + "\"/>");
+        proc.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (proc.getCurrentProgram(), expected) << text;
+        EXPECT_EQ (proc.getProgramName (proc.getCurrentProgram()).isEmpty(), expected < 0 || expected > 45);
+    }
+}
+
+TEST (State, MalformedBlocksChangeNothing)
+{
+    VezivurEZProcessor proc;
+    proc.setCurrentProgram (9);
+    setPlain (proc, "gain", 1.5f);
+    const auto before = allValues (proc);
+    const auto good = saveState (proc);
+
+    std::vector<juce::MemoryBlock> bad;
+    bad.emplace_back();                                           // empty
+    bad.emplace_back (good.getData(), 8);                         // header only
+    bad.push_back (good); static_cast<char*> (bad.back().getData())[0] = 'X'; // wrong magic
+    bad.push_back (good); std::memset (static_cast<char*> (bad.back().getData()) + 4, 0, 4); // zero length
+    bad.push_back (good); static_cast<uint8_t*> (bad.back().getData())[7] = 0x80; // negative length
+    bad.push_back (blockFromText ("<OTHER><PARAM id=\"fb\" value=\"0\"/></OTHER>"));
+    bad.push_back (blockFromText ("<PARAMS program=\"3\"><PARAM id="));   // not well-formed
+    bad.emplace_back ("CcnK\0\0\0\0garbage", 16);                 // another plug-in's chunk
+
+    for (size_t i = 0; i < bad.size(); ++i)
+    {
+        proc.setStateInformation (bad[i].getData(), (int) bad[i].getSize());
+        EXPECT_EQ (allValues (proc), before) << i;
+        EXPECT_EQ (proc.getCurrentProgram(), 9) << i;
+    }
+    proc.setStateInformation (nullptr, 100);
+    EXPECT_EQ (proc.getCurrentProgram(), 9);
+}
+
+TEST (State, OversizedLengthFieldIsCutToTheData)
+{
+    VezivurEZProcessor source;
+    source.setCurrentProgram (21);
+    auto block = saveState (source);
+    auto* bytes = static_cast<uint8_t*> (block.getData());
+    bytes[4] = 0xff; bytes[5] = 0xff; bytes[6] = 0xff; bytes[7] = 0x0f;
+
+    VezivurEZProcessor target;
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (target.getCurrentProgram(), 21);
+}
