@@ -5,6 +5,7 @@
 #include "OutputStage.h"
 #include "PhaseGenerator.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
@@ -13,12 +14,32 @@ namespace
 // Operator register offsets +0, +4, +8, +12 address operators 1, 3, 2, 4.
 constexpr int SlotOfRegister[4] = {0, 2, 1, 3};
 
+constexpr uint32_t channelBit(int channel)
+{
+    return 1u << channel;
+}
+
+// Envelope and total level, limited to 10 bits already: adding at most 126 of tremolo then
+// leaves every log-sine index below the sign bit of SignedExpTable, and any sum above 1023
+// reads an output of 0 there, exactly as the limited attenuation would.
+uint32_t envelopeAttenuation(const FMOperator& op)
+{
+    return std::min(fmchip::envelopeOutput(op) + op.tl * 8u, 1023u);
+}
+
 } // namespace
 
 void FMChip::reset(double hostRate)
 {
     state_ = FMChipState{};
     state_.hostRate = hostRate > 0.0 ? hostRate : 48000.0;
+    derived_ = Derived{};
+    for (int c = 0; c < 6; ++c)
+    {
+        refreshChannelRates(c);
+        for (int slot = 0; slot < 4; ++slot)
+            refreshEnvelopeAttenuation(c, slot);
+    }
 }
 
 void FMChip::setLadder(bool on)
@@ -44,8 +65,13 @@ void FMChip::write(int port, int address, int value)
             state_.lfoRate = v & 7u;
             if (state_.lfoEnabled == 0)
                 state_.lfoStep = 0;  // the counter is deliberately left alone
+            derived_.staleIncrements |= derived_.vibratoChannels;
             break;
-        case 0x27: state_.ch3Mode = v >> 6; break;
+        case 0x27:
+            state_.ch3Mode = v >> 6;
+            derived_.staleIncrements |= channelBit(2);
+            refreshChannelRates(2);
+            break;
         case 0x28: writeKeys(v); break;
         case 0x2A: state_.dacData = v; break;
         case 0x2B: state_.dacOn = v >> 7; break;
@@ -56,34 +82,46 @@ void FMChip::write(int port, int address, int value)
 
     if (a > 0xB6 || (a & 3u) == 3)
         return;
-    FMChannel& channel = state_.channels[p * 3 + (a & 3u)];
+    const int channel = static_cast<int>(p * 3 + (a & 3u));
     if (a < 0xA0)
-        writeOperator(channel.operators[SlotOfRegister[(a >> 2) & 3u]], a, v);
+        writeOperator(channel, SlotOfRegister[(a >> 2) & 3u], a, v);
     else
         writeChannel(channel, p, a, v);
 }
 
-void FMChip::writeOperator(FMOperator& op, uint32_t address, uint32_t value)
+void FMChip::writeOperator(int channel, int slot, uint32_t address, uint32_t value)
 {
+    FMOperator& op = state_.channels[channel].operators[slot];
     switch (address & 0xF0u)
     {
     case 0x30:
         op.dt = (value >> 4) & 7u;
         op.mul = value & 15u;
+        derived_.staleIncrements |= channelBit(channel);
         break;
-    case 0x40: op.tl = value & 0x7Fu; break;
+    case 0x40:
+        op.tl = value & 0x7Fu;
+        refreshEnvelopeAttenuation(channel, slot);
+        break;
     case 0x50:
         op.ks = value >> 6;
         op.ar = value & 31u;
+        refreshEnvelopeRates(channel, slot);
         break;
     case 0x60:
         op.amOn = value >> 7;
         op.d1r = value & 31u;
+        derived_.tremoloMask[channel][slot] = op.amOn != 0 ? ~0u : 0u;
+        refreshEnvelopeRates(channel, slot);
         break;
-    case 0x70: op.d2r = value & 31u; break;
+    case 0x70:
+        op.d2r = value & 31u;
+        refreshEnvelopeRates(channel, slot);
+        break;
     case 0x80:
         op.sl = value >> 4;
         op.rr = value & 15u;
+        refreshEnvelopeRates(channel, slot);
         break;
     case 0x90:
         op.ssg = value & 15u;
@@ -93,17 +131,20 @@ void FMChip::writeOperator(FMOperator& op, uint32_t address, uint32_t value)
     }
 }
 
-void FMChip::writeChannel(FMChannel& channel, uint32_t port, uint32_t address, uint32_t value)
+void FMChip::writeChannel(int channel, uint32_t port, uint32_t address, uint32_t value)
 {
+    FMChannel& ch = state_.channels[channel];
     const uint32_t index = address & 3u;
     switch (address & 0xFCu)
     {
     case 0xA0:
     {
         const uint32_t latch = state_.fnumLatch[port];
-        channel.fnum = ((latch & 7u) << 8) | value;
-        channel.block = (latch >> 3) & 7u;
-        channel.keyCode = fmchip::keyCodeOf(channel.fnum, channel.block);
+        ch.fnum = ((latch & 7u) << 8) | value;
+        ch.block = (latch >> 3) & 7u;
+        ch.keyCode = fmchip::keyCodeOf(ch.fnum, ch.block);
+        derived_.staleIncrements |= channelBit(channel);
+        refreshChannelRates(channel);
         break;
     }
     case 0xA4: state_.fnumLatch[port] = value; break;  // takes effect at the next $A0-$A2
@@ -112,6 +153,8 @@ void FMChip::writeChannel(FMChannel& channel, uint32_t port, uint32_t address, u
         {
             state_.ch3Fnum[index] = ((state_.ch3Latch & 7u) << 8) | value;
             state_.ch3Block[index] = (state_.ch3Latch >> 3) & 7u;
+            derived_.staleIncrements |= channelBit(2);
+            refreshChannelRates(2);
         }
         break;
     case 0xAC:
@@ -119,14 +162,19 @@ void FMChip::writeChannel(FMChannel& channel, uint32_t port, uint32_t address, u
             state_.ch3Latch = value;
         break;
     case 0xB0:
-        channel.algorithm = value & 7u;
-        channel.feedback = (value >> 3) & 7u;
+        ch.algorithm = value & 7u;
+        ch.feedback = (value >> 3) & 7u;
         break;
     case 0xB4:
-        channel.left = value >> 7;
-        channel.right = (value >> 6) & 1u;
-        channel.ams = (value >> 4) & 3u;
-        channel.pms = value & 7u;
+        ch.left = value >> 7;
+        ch.right = (value >> 6) & 1u;
+        ch.ams = (value >> 4) & 3u;
+        ch.pms = value & 7u;
+        derived_.staleIncrements |= channelBit(channel);
+        if (ch.pms != 0)
+            derived_.vibratoChannels |= channelBit(channel);
+        else
+            derived_.vibratoChannels &= ~channelBit(channel);
         break;
     default: break;
     }
@@ -137,10 +185,10 @@ void FMChip::writeKeys(uint32_t value)
     const uint32_t code = value & 7u;
     if ((code & 3u) == 3)
         return;
-    FMChannel& channel = state_.channels[(code >> 2) * 3 + (code & 3u)];
-    for (uint32_t slot = 0; slot < 4; ++slot)
+    const auto channel = static_cast<int>((code >> 2) * 3 + (code & 3u));
+    for (int slot = 0; slot < 4; ++slot)
     {
-        FMOperator& op = channel.operators[slot];
+        FMOperator& op = state_.channels[channel].operators[slot];
         const uint32_t key = (value >> (4 + slot)) & 1u;
         if (key != 0 && op.keyOn == 0)
         {
@@ -161,7 +209,55 @@ void FMChip::writeKeys(uint32_t value)
             op.egState = EnvelopeState::Release;
         }
         op.keyOn = key;
+        refreshEnvelopeAttenuation(channel, slot);
     }
+}
+
+void FMChip::refreshEnvelopeAttenuation(int channel, int slot)
+{
+    derived_.envelopeAttenuation[channel][slot] =
+        envelopeAttenuation(state_.channels[channel].operators[slot]);
+}
+
+void FMChip::refreshEnvelopeRates(int channel, int slot)
+{
+    const FMOperator& op = state_.channels[channel].operators[slot];
+    derived_.rates[channel][slot] = fmchip::envelopeRates(op, fmchip::rateKeyCode(state_, channel, slot));
+    derived_.sustainThreshold[channel][slot] = fmchip::sustainThreshold(op.sl);
+}
+
+void FMChip::refreshChannelRates(int channel)
+{
+    for (int slot = 0; slot < 4; ++slot)
+        refreshEnvelopeRates(channel, slot);
+}
+
+void FMChip::refreshIncrements()
+{
+    for (int c = 0; c < 6; ++c)
+    {
+        if ((derived_.staleIncrements & channelBit(c)) == 0)
+            continue;
+        for (int slot = 0; slot < 4; ++slot)
+            derived_.increment[c][slot] = fmchip::phaseIncrement(state_, c, slot);
+    }
+    derived_.staleIncrements = 0;
+}
+
+void FMChip::stepEnvelopes()
+{
+    FMChipState& s = state_;
+    s.egCounter = (s.egCounter + 1) & 4095u;
+    if (s.egCounter == 0)
+        s.egCounter = 1;
+    for (int c = 0; c < 6; ++c)
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            FMOperator& op = s.channels[c].operators[slot];
+            if (fmchip::advanceEnvelope(op, derived_.rates[c][slot], derived_.sustainThreshold[c][slot],
+                                        s.egCounter))
+                derived_.envelopeAttenuation[c][slot] = envelopeAttenuation(op);
+        }
 }
 
 FMSample FMChip::clock()
@@ -174,37 +270,34 @@ FMSample FMChip::clock()
     if (++s.egDivider == 3)
     {
         s.egDivider = 0;
-        s.egCounter = (s.egCounter + 1) & 4095u;
-        if (s.egCounter == 0)
-            s.egCounter = 1;
-        for (int c = 0; c < 6; ++c)
-            for (int slot = 0; slot < 4; ++slot)
-                fmchip::stepEnvelope(s.channels[c].operators[slot], fmchip::rateKeyCode(s, c, slot),
-                                     s.egCounter);
+        stepEnvelopes();
     }
 
+    const uint32_t lfoStepBefore = s.lfoStep;
     fmchip::stepLfo(s);
+    if (s.lfoStep != lfoStepBefore)
+        derived_.staleIncrements |= derived_.vibratoChannels;
+    if (derived_.staleIncrements != 0)
+        refreshIncrements();
 
     int32_t left = 0;
     int32_t right = 0;
+    const bool ladder = s.ladder != 0;
     for (int c = 0; c < 6; ++c)
     {
         FMChannel& channel = s.channels[c];
-        uint32_t increment[4];
-        uint32_t attenuation[4];
-        for (int slot = 0; slot < 4; ++slot)
-        {
-            increment[slot] = fmchip::phaseIncrement(s, c, slot);
-            attenuation[slot] = fmchip::operatorAttenuation(channel.operators[slot], channel, am);
-        }
-        int32_t value = fmchip::evaluateChannel(channel, increment, attenuation);
+        // AMS 0 shifts the tremolo out entirely.
+        const uint32_t tremolo = am >> fmchip::AmShift[channel.ams];
+        const uint32_t(&base)[4] = derived_.envelopeAttenuation[c];
+        const uint32_t(&mask)[4] = derived_.tremoloMask[c];
+        const uint32_t attenuation[4] = {base[0] + (tremolo & mask[0]), base[1] + (tremolo & mask[1]),
+                                         base[2] + (tremolo & mask[2]), base[3] + (tremolo & mask[3])};
+        int32_t value = fmchip::evaluateChannel(channel, derived_.increment[c], attenuation);
         if (c == 5 && s.dacOn != 0)
             value = fmchip::dacChannelValue(s.dacData);
-        value = fmchip::dacOutput(value, s.ladder != 0);
-        if (channel.left != 0)
-            left += value;
-        if (channel.right != 0)
-            right += value;
+        value = fmchip::dacOutput(value, ladder);
+        left += value & -static_cast<int32_t>(channel.left);
+        right += value & -static_cast<int32_t>(channel.right);
     }
     return {static_cast<float>(left) / fmchip::OutputScale,
             static_cast<float>(right) / fmchip::OutputScale};

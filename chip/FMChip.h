@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EnvelopeGenerator.h"
 #include "FMChipState.h"
 
 // One stereo output sample of the chip, after the final mix.
@@ -17,7 +18,7 @@ class FMChip
 public:
     static constexpr double chipRate = 53267.0;
 
-    FMChip() = default;
+    FMChip() { reset(48000.0); }
 
     // Clears everything to the power-on state. A rate of 0 or less means 48000 Hz.
     void reset(double hostRate);
@@ -38,9 +39,29 @@ public:
     const FMChipState& state() const { return state_; }
 
 private:
+    // Values that follow from the registers and the envelopes. They change far less often than
+    // once per sample, so they are refreshed when their inputs change instead of being worked
+    // out for every operator in every sample. Plain data, reset together with the state.
+    struct Derived
+    {
+        uint32_t increment[6][4] = {};            // phase increments, valid unless marked stale
+        uint32_t envelopeAttenuation[6][4] = {};  // heard envelope level + TL x 8
+        uint32_t tremoloMask[6][4] = {};          // all ones where the operator takes tremolo
+        fmchip::EnvelopeRates rates[6][4] = {};   // effective envelope rate per state
+        int32_t sustainThreshold[6][4] = {};
+        uint32_t staleIncrements = 0;             // one bit per channel
+        uint32_t vibratoChannels = 0;             // one bit per channel with PMS != 0
+    };
+
     void writeKeys(uint32_t value);
-    void writeOperator(FMOperator& op, uint32_t address, uint32_t value);
-    void writeChannel(FMChannel& channel, uint32_t port, uint32_t address, uint32_t value);
+    void writeOperator(int channel, int slot, uint32_t address, uint32_t value);
+    void writeChannel(int channel, uint32_t port, uint32_t address, uint32_t value);
+    void refreshEnvelopeAttenuation(int channel, int slot);
+    void refreshEnvelopeRates(int channel, int slot);
+    void refreshChannelRates(int channel);
+    void refreshIncrements();
+    void stepEnvelopes();
 
     FMChipState state_;
+    Derived derived_;
 };

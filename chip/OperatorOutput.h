@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // Operator output: a quarter-wave log-sine table followed by an exponent table, so that
@@ -61,6 +62,37 @@ constexpr int32_t operatorOutput(int32_t position, uint32_t attenuation)
     const auto magnitude =
         static_cast<int32_t>(((ExpTable[255u - (t & 0xFFu)] + 1024u) * 4u) >> (t >> 8));
     return (p & 0x200u) != 0 ? -magnitude : magnitude;
+}
+
+// The same function restructured for the sample loop: a full-wave log-sine table carries the
+// sign of the half wave in bit 13, and a signed table indexed by log-sine + 4 x attenuation
+// holds the finished outputs. One addition and two loads per operator.
+inline constexpr std::array<uint16_t, 1024> SignedLogSinTable = [] {
+    std::array<uint16_t, 1024> table{};
+    for (uint32_t p = 0; p < 1024; ++p)
+    {
+        const uint32_t index = (p & 0x100u) != 0 ? (~p & 0xFFu) : (p & 0xFFu);
+        table[p] = static_cast<uint16_t>(LogSinTable[index] | ((p & 0x200u) != 0 ? 0x2000u : 0u));
+    }
+    return table;
+}();
+
+inline constexpr std::array<int16_t, 16384> SignedExpTable = [] {
+    std::array<int16_t, 16384> table{};
+    for (uint32_t t = 0; t < 8192; ++t)
+    {
+        const auto magnitude = static_cast<int16_t>(((ExpTable[255u - (t & 0xFFu)] + 1024u) * 4u) >> (t >> 8));
+        table[t] = magnitude;
+        table[t + 8192] = static_cast<int16_t>(-magnitude);
+    }
+    return table;
+}();
+
+// operatorOutput for a 10-bit attenuation. Values up to 1149 (a limited attenuation plus the
+// largest tremolo) are accepted too and give 0 from 1023 up, as the limited value would.
+inline int32_t operatorOutputFast(int32_t position, uint32_t attenuation)
+{
+    return SignedExpTable[SignedLogSinTable[static_cast<uint32_t>(position) & 1023u] + attenuation * 4u];
 }
 
 } // namespace fmchip

@@ -18,9 +18,8 @@ constexpr int32_t dacChannelValue(uint32_t dacData)
 constexpr int32_t dacOutput(int32_t channelSum, bool ladder)
 {
     const int32_t value = channelSum >> 5;
-    if (!ladder || value == 0)
-        return value;
-    return value > 0 ? value + 4 : value - 4;
+    const int32_t sign = static_cast<int32_t>(value > 0) - static_cast<int32_t>(value < 0);
+    return ladder ? value + sign * 4 : value;
 }
 
 // Divisor that maps the mixed DAC sums to float.

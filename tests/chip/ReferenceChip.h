@@ -1,0 +1,21 @@
+#pragma once
+
+#include "FMChip.h"
+#include "FMChipState.h"
+
+// The chip written the plain way, straight from the rules: every stage recomputed for every
+// operator in every sample, nothing cached. FMChip's optimised clock() must match it bit for bit.
+class ReferenceChip
+{
+public:
+    void reset(double hostRate);
+    void write(int port, int address, int value);
+    void setLadder(bool on);
+    FMSample clock();
+    void render(float* left, float* right, int count);
+    const FMChipState& state() const { return s_; }
+
+private:
+    void writeKeys(uint32_t value);
+    FMChipState s_;
+};
