@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 // Envelope generator: one step per operator every third chip sample, and the per-sample
@@ -131,9 +132,29 @@ inline void stepSsgDecay(FMOperator& op, uint32_t inc)
     op.egState = EnvelopeState::Attack;
 }
 
+// Below this effective rate no operator can step at the given counter value: rate r only
+// looks at counters that are multiples of 2^(11 - r / 4), and rates 0 and 1 never step.
+constexpr uint32_t envelopeTickFloor(uint32_t egCounter)
+{
+    const auto zeros = static_cast<uint32_t>(std::countr_zero(egCounter | 4096u));
+    return std::max(4 * (11 - std::min(zeros, 11u)), 2u);
+}
+
+// The rate an envelope tick must reach for this operator to change at all: its current
+// effective rate, or 63 while a state change or an SSG-EG turn may come without an increment.
+constexpr uint32_t envelopeGate(const FMOperator& op, const EnvelopeRates& rates, int32_t threshold)
+{
+    if ((op.ssg & 8u) != 0)
+        return 63;
+    if (op.egState == EnvelopeState::Attack && op.level == 0)
+        return 63;
+    if (op.egState == EnvelopeState::Decay && op.level >= threshold)
+        return 63;
+    return rates.rate[static_cast<uint32_t>(op.egState)];
+}
+
 // One envelope step with the operator's rates and sustain threshold already worked out.
-// Returns false when the level, the SSG flags and the phase are certainly unchanged.
-inline bool advanceEnvelope(FMOperator& op, const EnvelopeRates& rates, int32_t threshold,
+inline void advanceEnvelope(FMOperator& op, const EnvelopeRates& rates, int32_t threshold,
                             uint32_t egCounter)
 {
     if (op.egState == EnvelopeState::Attack && op.level == 0)
@@ -144,7 +165,7 @@ inline bool advanceEnvelope(FMOperator& op, const EnvelopeRates& rates, int32_t 
     const uint32_t r = rates.rate[static_cast<uint32_t>(op.egState)];
     const uint32_t inc = envelopeIncrement(r, egCounter);
     if (inc == 0 && (op.ssg & 8u) == 0)
-        return false;  // nothing moves: no attack jump (r >= 62 always has inc 8), no SSG turn
+        return;  // nothing moves: no attack jump (r >= 62 always has inc 8), no SSG turn
 
     if (op.egState == EnvelopeState::Attack)
     {
@@ -159,15 +180,14 @@ inline bool advanceEnvelope(FMOperator& op, const EnvelopeRates& rates, int32_t 
             if (op.level < 0)
                 op.level = 0;
         }
-        return true;
+        return;
     }
     if (op.egState != EnvelopeState::Release && (op.ssg & 8u) != 0)
     {
         stepSsgDecay(op, inc);
-        return true;
+        return;
     }
     op.level = std::min(op.level + static_cast<int32_t>(inc), 1023);
-    return true;
 }
 
 // One envelope step of one operator; egCounter is the counter after this tick's increment.

@@ -6,7 +6,9 @@
 #include "PhaseGenerator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -19,12 +21,14 @@ constexpr uint32_t channelBit(int channel)
     return 1u << channel;
 }
 
-// Envelope and total level, limited to 10 bits already: adding at most 126 of tremolo then
-// leaves every log-sine index below the sign bit of SignedExpTable, and any sum above 1023
-// reads an output of 0 there, exactly as the limited attenuation would.
-uint32_t envelopeAttenuation(const FMOperator& op)
+// An operator's attenuation with envelope and total level limited to 10 bits before the
+// tremolo is added rather than after: the sum stays below 1150, which keeps every index into
+// SignedExpTable below its sign bit, and any sum above 1023 reads an output of 0 there,
+// exactly as the limited attenuation would.
+uint32_t cachedAttenuation(const FMOperator& op, const FMChannel& channel, uint32_t am)
 {
-    return std::min(fmchip::envelopeOutput(op) + op.tl * 8u, 1023u);
+    const uint32_t tremolo = op.amOn != 0 ? am >> fmchip::AmShift[channel.ams] : 0u;
+    return std::min(fmchip::envelopeOutput(op) + op.tl * 8u, 1023u) + tremolo;
 }
 
 } // namespace
@@ -37,8 +41,7 @@ void FMChip::reset(double hostRate)
     for (int c = 0; c < 6; ++c)
     {
         refreshChannelRates(c);
-        for (int slot = 0; slot < 4; ++slot)
-            refreshEnvelopeAttenuation(c, slot);
+        refreshPanning(c);
     }
 }
 
@@ -101,7 +104,7 @@ void FMChip::writeOperator(int channel, int slot, uint32_t address, uint32_t val
         break;
     case 0x40:
         op.tl = value & 0x7Fu;
-        refreshEnvelopeAttenuation(channel, slot);
+        refreshAttenuation(channel, slot);
         break;
     case 0x50:
         op.ks = value >> 6;
@@ -111,7 +114,7 @@ void FMChip::writeOperator(int channel, int slot, uint32_t address, uint32_t val
     case 0x60:
         op.amOn = value >> 7;
         op.d1r = value & 31u;
-        derived_.tremoloMask[channel][slot] = op.amOn != 0 ? ~0u : 0u;
+        refreshAttenuation(channel, slot);
         refreshEnvelopeRates(channel, slot);
         break;
     case 0x70:
@@ -126,6 +129,7 @@ void FMChip::writeOperator(int channel, int slot, uint32_t address, uint32_t val
     case 0x90:
         op.ssg = value & 15u;
         op.ssgHoldDone = 0;
+        refreshEnvelope(channel, slot);
         break;
     default: break;
     }
@@ -170,6 +174,8 @@ void FMChip::writeChannel(int channel, uint32_t port, uint32_t address, uint32_t
         ch.right = (value >> 6) & 1u;
         ch.ams = (value >> 4) & 3u;
         ch.pms = value & 7u;
+        refreshPanning(channel);
+        refreshChannelAttenuation(channel);
         derived_.staleIncrements |= channelBit(channel);
         if (ch.pms != 0)
             derived_.vibratoChannels |= channelBit(channel);
@@ -209,14 +215,28 @@ void FMChip::writeKeys(uint32_t value)
             op.egState = EnvelopeState::Release;
         }
         op.keyOn = key;
-        refreshEnvelopeAttenuation(channel, slot);
+        refreshEnvelope(channel, slot);
     }
 }
 
-void FMChip::refreshEnvelopeAttenuation(int channel, int slot)
+void FMChip::refreshAttenuation(int channel, int slot)
 {
-    derived_.envelopeAttenuation[channel][slot] =
-        envelopeAttenuation(state_.channels[channel].operators[slot]);
+    const FMChannel& ch = state_.channels[channel];
+    derived_.attenuation[channel][slot] = cachedAttenuation(ch.operators[slot], ch, derived_.tremolo);
+}
+
+void FMChip::refreshChannelAttenuation(int channel)
+{
+    for (int slot = 0; slot < 4; ++slot)
+        refreshAttenuation(channel, slot);
+}
+
+void FMChip::refreshEnvelope(int channel, int slot)
+{
+    const FMOperator& op = state_.channels[channel].operators[slot];
+    refreshAttenuation(channel, slot);
+    derived_.envelopeGate[channel][slot] = static_cast<uint8_t>(fmchip::envelopeGate(
+        op, derived_.rates[channel][slot], derived_.sustainThreshold[channel][slot]));
 }
 
 void FMChip::refreshEnvelopeRates(int channel, int slot)
@@ -224,12 +244,19 @@ void FMChip::refreshEnvelopeRates(int channel, int slot)
     const FMOperator& op = state_.channels[channel].operators[slot];
     derived_.rates[channel][slot] = fmchip::envelopeRates(op, fmchip::rateKeyCode(state_, channel, slot));
     derived_.sustainThreshold[channel][slot] = fmchip::sustainThreshold(op.sl);
+    refreshEnvelope(channel, slot);
 }
 
 void FMChip::refreshChannelRates(int channel)
 {
     for (int slot = 0; slot < 4; ++slot)
         refreshEnvelopeRates(channel, slot);
+}
+
+void FMChip::refreshPanning(int channel)
+{
+    derived_.leftMask[channel] = -static_cast<int32_t>(state_.channels[channel].left);
+    derived_.rightMask[channel] = -static_cast<int32_t>(state_.channels[channel].right);
 }
 
 void FMChip::refreshIncrements()
@@ -250,22 +277,44 @@ void FMChip::stepEnvelopes()
     s.egCounter = (s.egCounter + 1) & 4095u;
     if (s.egCounter == 0)
         s.egCounter = 1;
-    for (int c = 0; c < 6; ++c)
-        for (int slot = 0; slot < 4; ++slot)
+    // Most ticks move only the fast envelopes. The gates of all 24 operators are compared with
+    // this tick's floor eight at a time (bytes below 128, so the subtraction never borrows
+    // across lanes) and only the operators that may change are stepped.
+    const uint32_t floor = fmchip::envelopeTickFloor(s.egCounter);
+    constexpr uint64_t lanes = 0x0101010101010101ull;
+    constexpr uint64_t highBits = lanes << 7;
+    uint64_t gates[3];
+    static_assert(sizeof(gates) == sizeof(derived_.envelopeGate));
+    std::memcpy(gates, derived_.envelopeGate, sizeof(gates));
+    for (int word = 0; word < 3; ++word)
+    {
+        uint64_t due = ((gates[word] | highBits) - lanes * floor) & highBits;
+        while (due != 0)
         {
-            FMOperator& op = s.channels[c].operators[slot];
-            if (fmchip::advanceEnvelope(op, derived_.rates[c][slot], derived_.sustainThreshold[c][slot],
-                                        s.egCounter))
-                derived_.envelopeAttenuation[c][slot] = envelopeAttenuation(op);
+            const int index = word * 8 + std::countr_zero(due) / 8;
+            const int c = index / 4;
+            const int slot = index % 4;
+            fmchip::advanceEnvelope(s.channels[c].operators[slot], derived_.rates[c][slot],
+                                    derived_.sustainThreshold[c][slot], s.egCounter);
+            refreshEnvelope(c, slot);
+            due &= due - 1;
         }
+    }
 }
 
 FMSample FMChip::clock()
 {
     FMChipState& s = state_;
 
-    // Tremolo comes from the LFO position before this sample's step.
+    // Tremolo comes from the LFO position before this sample's step. It changes only after an
+    // LFO step or a $22 write, and then every attenuation follows.
     const uint32_t am = fmchip::tremoloValue(s.lfoEnabled, s.lfoStep);
+    if (am != derived_.tremolo)
+    {
+        derived_.tremolo = am;
+        for (int c = 0; c < 6; ++c)
+            refreshChannelAttenuation(c);
+    }
 
     if (++s.egDivider == 3)
     {
@@ -280,24 +329,18 @@ FMSample FMChip::clock()
     if (derived_.staleIncrements != 0)
         refreshIncrements();
 
+    // Operators, then the 9-bit DAC with or without its ladder offset, then panning.
+    const auto& dac = fmchip::DacLevels[s.ladder];
     int32_t left = 0;
     int32_t right = 0;
-    const bool ladder = s.ladder != 0;
     for (int c = 0; c < 6; ++c)
     {
-        FMChannel& channel = s.channels[c];
-        // AMS 0 shifts the tremolo out entirely.
-        const uint32_t tremolo = am >> fmchip::AmShift[channel.ams];
-        const uint32_t(&base)[4] = derived_.envelopeAttenuation[c];
-        const uint32_t(&mask)[4] = derived_.tremoloMask[c];
-        const uint32_t attenuation[4] = {base[0] + (tremolo & mask[0]), base[1] + (tremolo & mask[1]),
-                                         base[2] + (tremolo & mask[2]), base[3] + (tremolo & mask[3])};
-        int32_t value = fmchip::evaluateChannel(channel, derived_.increment[c], attenuation);
+        int32_t value = fmchip::evaluateChannel(s.channels[c], derived_.increment[c], derived_.attenuation[c]);
         if (c == 5 && s.dacOn != 0)
-            value = fmchip::dacChannelValue(s.dacData);
-        value = fmchip::dacOutput(value, ladder);
-        left += value & -static_cast<int32_t>(channel.left);
-        right += value & -static_cast<int32_t>(channel.right);
+            value = fmchip::dacChannelValue(s.dacData);  // the operators above still ran
+        value = dac[static_cast<uint32_t>((value >> 5) + 256)];
+        left += value & derived_.leftMask[c];
+        right += value & derived_.rightMask[c];
     }
     return {static_cast<float>(left) / fmchip::OutputScale,
             static_cast<float>(right) / fmchip::OutputScale};

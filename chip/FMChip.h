@@ -45,10 +45,13 @@ private:
     struct Derived
     {
         uint32_t increment[6][4] = {};            // phase increments, valid unless marked stale
-        uint32_t envelopeAttenuation[6][4] = {};  // heard envelope level + TL x 8
-        uint32_t tremoloMask[6][4] = {};          // all ones where the operator takes tremolo
+        uint32_t attenuation[6][4] = {};          // envelope + TL (limited) + this sample's tremolo
+        uint32_t tremolo = 0;                     // the LFO tremolo value 'attenuation' includes
         fmchip::EnvelopeRates rates[6][4] = {};   // effective envelope rate per state
         int32_t sustainThreshold[6][4] = {};
+        uint8_t envelopeGate[6][4] = {};          // ticks below this rate leave the operator alone
+        int32_t leftMask[6] = {};                 // all ones where the channel sounds on the left
+        int32_t rightMask[6] = {};
         uint32_t staleIncrements = 0;             // one bit per channel
         uint32_t vibratoChannels = 0;             // one bit per channel with PMS != 0
     };
@@ -56,9 +59,12 @@ private:
     void writeKeys(uint32_t value);
     void writeOperator(int channel, int slot, uint32_t address, uint32_t value);
     void writeChannel(int channel, uint32_t port, uint32_t address, uint32_t value);
-    void refreshEnvelopeAttenuation(int channel, int slot);
+    void refreshEnvelope(int channel, int slot);
+    void refreshAttenuation(int channel, int slot);
+    void refreshChannelAttenuation(int channel);
     void refreshEnvelopeRates(int channel, int slot);
     void refreshChannelRates(int channel);
+    void refreshPanning(int channel);
     void refreshIncrements();
     void stepEnvelopes();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // Output stage: channel 6's DAC replacement, the 9-bit DAC and its ladder distortion.
@@ -21,6 +22,17 @@ constexpr int32_t dacOutput(int32_t channelSum, bool ladder)
     const int32_t sign = static_cast<int32_t>(value > 0) - static_cast<int32_t>(value < 0);
     return ladder ? value + sign * 4 : value;
 }
+
+// dacOutput as a table for the sample loop: [ladder][(channelSum >> 5) + 256].
+inline constexpr auto DacLevels = [] {
+    std::array<std::array<int16_t, 512>, 2> levels{};
+    for (int32_t value = -256; value < 256; ++value)
+    {
+        levels[0][static_cast<size_t>(value + 256)] = static_cast<int16_t>(dacOutput(value * 32, false));
+        levels[1][static_cast<size_t>(value + 256)] = static_cast<int16_t>(dacOutput(value * 32, true));
+    }
+    return levels;
+}();
 
 // Divisor that maps the mixed DAC sums to float.
 inline constexpr float OutputScale = 1536.0f;

@@ -57,6 +57,20 @@ TEST(EnvelopeRates, StepsPerCounterCycle)
     EXPECT_EQ(steps(40), 1024);
 }
 
+TEST(EnvelopeRates, TickFloorNeverSkipsAStep)
+{
+    // The chip skips operators whose rate is below the tick floor; none of them could step.
+    for (uint32_t counter = 1; counter < 4096; ++counter)
+    {
+        const uint32_t floor = fmchip::envelopeTickFloor(counter);
+        for (uint32_t r = 0; r < floor; ++r)
+            ASSERT_EQ(envelopeIncrement(r, counter), 0u) << "r " << r << " counter " << counter;
+        EXPECT_LE(floor, 48u);
+    }
+    EXPECT_EQ(fmchip::envelopeTickFloor(1), 44u);
+    EXPECT_EQ(fmchip::envelopeTickFloor(2048), 2u);
+}
+
 TEST(EnvelopeRates, EffectiveRateAndKeyScaling)
 {
     EXPECT_EQ(effectiveRate(0, 31, 3), 0u);  // rate 0 ignores key scaling
@@ -376,4 +390,24 @@ TEST(EnvelopeKeyScaling, ChannelThreeUsesEachOperatorsOwnKeyCode)
     EXPECT_LT(op(chip, 2, 0).level, 1023);
     for (int slot = 1; slot < 4; ++slot)
         EXPECT_EQ(op(chip, 2, slot).level, 1023) << slot;
+}
+
+TEST(EnvelopeStep, LoweredSustainLevelTakesEffectWithoutFirstDecay)
+{
+    // D1R 0 holds the level, but once SL drops below it the second decay takes over at the
+    // next envelope step even though the first-decay rate never steps.
+    FMChip chip;
+    chip.reset(48000.0);
+    writeOp(chip, 0, 0, 0x50, 0x1F);
+    writeOp(chip, 0, 0, 0x60, 0x00);
+    writeOp(chip, 0, 0, 0x70, 0x1F);
+    writeOp(chip, 0, 0, 0x80, 0xF0);  // SL 15
+    keyOn(chip, 0, 0x1);
+    clockN(chip, 3 * 10);
+    ASSERT_EQ(op(chip, 0, 0).level, 0);
+    ASSERT_EQ(op(chip, 0, 0).egState, EnvelopeState::Decay);
+    writeOp(chip, 0, 0, 0x80, 0x00);  // SL 0
+    clockN(chip, 3);
+    EXPECT_EQ(op(chip, 0, 0).egState, EnvelopeState::Sustain);
+    EXPECT_EQ(op(chip, 0, 0).level, 8);
 }

@@ -70,7 +70,7 @@ TEST(ChipEquivalence, MatchesReferenceUnderRandomRegisterTraffic)
         chip.reset(48000.0);
         reference.reset(48000.0);
         Traffic traffic(seed);
-        for (int burst = 0; burst < 400; ++burst)
+        for (int burst = 0; burst < 600; ++burst)
         {
             const uint32_t writes = traffic.below(6);
             for (uint32_t w = 0; w < writes; ++w)
@@ -93,8 +93,9 @@ TEST(ChipEquivalence, MatchesReferenceUnderRandomRegisterTraffic)
                 const FMSample b = reference.clock();
                 ASSERT_EQ(a.left, b.left) << "seed " << seed << " burst " << burst;
                 ASSERT_EQ(a.right, b.right) << "seed " << seed << " burst " << burst;
+                // Compared after every sample, so a transient divergence cannot hide.
+                ASSERT_EQ(chip.state(), reference.state()) << "seed " << seed << " burst " << burst;
             }
-            ASSERT_EQ(chip.state(), reference.state()) << "seed " << seed << " burst " << burst;
         }
     }
 }
