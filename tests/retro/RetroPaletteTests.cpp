@@ -1,0 +1,151 @@
+#include "RetroPalette.h"
+#include "RetroTestImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace retrotest;
+
+namespace
+{
+
+struct LevelCase
+{
+    int in, out;
+};
+
+} // namespace
+
+TEST (RetroPalette, QuantiseLevelRangeEdgesAndTiesGoDown)
+{
+    // Both ends of every input range; 26, 130, 158 and 189 are exact ties.
+    const LevelCase cases[] = { { 0, 0 },     { 26, 0 },     { 27, 52 },    { 69, 52 },   { 70, 87 },   { 101, 87 },
+                                { 102, 116 }, { 130, 116 }, { 131, 144 }, { 158, 144 }, { 159, 172 }, { 189, 172 },
+                                { 190, 206 }, { 230, 206 }, { 231, 255 }, { 255, 255 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (retro::quantiseLevel ((juce::uint8) c.in), c.out) << "input " << c.in;
+}
+
+TEST (RetroPalette, QuantiseLevelIsAlwaysANearestLevel)
+{
+    for (int v = 0; v < 256; ++v)
+    {
+        const int q = retro::quantiseLevel ((juce::uint8) v);
+        int nearest = 255;
+
+        for (auto level : retro::ConsoleLevels)
+            nearest = juce::jmin (nearest, std::abs (v - int (level)));
+
+        EXPECT_EQ (std::abs (v - q), nearest) << "input " << v;
+    }
+}
+
+TEST (RetroPalette, ColourHelpersSnapChannelsAndHandleAlpha)
+{
+    EXPECT_EQ (retro::quantiseColour (juce::Colour (0x80FF7F01u)).getARGB(), 0x80FF7400u);
+    EXPECT_EQ (retro::retroColour (255, 255, 172).getARGB(), 0xFFFFFFACu);
+    EXPECT_EQ (retro::retroColour (206, 87, 0).getARGB(), 0xFFCE5700u);
+    EXPECT_EQ (retro::retroColour (101, 26, 190).getARGB(), 0xFF5700CEu);
+
+    EXPECT_EQ (retro::familyColour (0).getARGB(), 0xFF3457CEu);
+    EXPECT_EQ (retro::familyColour (6).getARGB(), 0xFFAC3400u);
+    EXPECT_EQ (retro::familyColour (-3), retro::familyColour (0));
+    EXPECT_EQ (retro::familyColour (12), retro::familyColour (7));
+}
+
+TEST (RetroPalette, DitherLevelChoosesByThreshold)
+{
+    struct Case
+    {
+        int v;
+        float threshold;
+        int out;
+    };
+
+    const Case cases[] = {
+        { 26, 0.125f, 52 },  { 26, 0.625f, 0 },   // halfway between 0 and 52
+        { 70, 0.375f, 87 },  { 70, 0.625f, 52 },  // 18/35 of the way from 52 to 87
+        { 0, 0.125f, 0 },    { 52, 0.875f, 52 },  // levels stay put
+        { 255, 0.875f, 255 }, { 300, 0.5f, 255 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (retro::ditherLevel (c.v, c.threshold), c.out) << "v " << c.v << " threshold " << c.threshold;
+}
+
+TEST (RetroPalette, GridLinesAreCentredInTheArea)
+{
+    // 100 wide at spacing 22 leaves 12 spare: lines at 6, 28, 50, 72, 94. 60 high leaves 16: 8, 30, 52.
+    auto image = blankImage (120, 70);
+    {
+        juce::Graphics g (image);
+        retro::drawGridBackground (g, { 10.0f, 5.0f, 100.0f, 60.0f }, 22.0f, 0.0f);
+    }
+
+    const auto line = juce::Colour (0xFF333333u);
+    const auto black = juce::Colour (0xFF000000u);
+    const int rowBetweenLines = 5 + 20;
+    const int columnBetweenLines = 10 + 20;
+
+    for (int x = 10; x < 110; ++x)
+    {
+        const auto isLine = x == 16 || x == 38 || x == 60 || x == 82 || x == 104;
+        EXPECT_EQ (image.getPixelAt (x, rowBetweenLines), isLine ? line : black) << "x " << x;
+    }
+
+    for (int y = 5; y < 65; ++y)
+    {
+        const auto isLine = y == 13 || y == 35 || y == 57;
+        EXPECT_EQ (image.getPixelAt (columnBetweenLines, y), isLine ? line : black) << "y " << y;
+    }
+
+    EXPECT_FALSE (isSet (image, 9, 30));
+    EXPECT_FALSE (isSet (image, 110, 30));
+}
+
+TEST (RetroPalette, GridIsClippedToItsRoundedCorners)
+{
+    auto image = blankImage (100, 100);
+    {
+        juce::Graphics g (image);
+        retro::drawGridBackground (g, { 0.0f, 0.0f, 100.0f, 100.0f }, 10.0f, 14.0f);
+    }
+
+    EXPECT_FALSE (isSet (image, 0, 0));
+    EXPECT_FALSE (isSet (image, 99, 99));
+    EXPECT_EQ (image.getPixelAt (50, 50).getAlpha(), 255);
+}
+
+TEST (RetroPalette, CrtOverlayDarkensEveryThirdRowAndTheCorners)
+{
+    auto image = blankImage (90, 90);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::white);
+        retro::drawCrtOverlay (g, { 0.0f, 0.0f, 90.0f, 90.0f }, 0.0f);
+    }
+
+    const auto brightness = [&image] (int x, int y) { return image.getPixelAt (x, y).getBrightness(); };
+
+    // Scanlines at rows 1, 4, 7, ...
+    EXPECT_LT (brightness (45, 46), brightness (45, 45));
+    EXPECT_LT (brightness (45, 46), brightness (45, 47));
+    EXPECT_LT (brightness (45, 49), brightness (45, 48));
+
+    // The vignette is strongest at the corners, absent at the centre.
+    EXPECT_LT (brightness (1, 0), brightness (45, 45));
+    EXPECT_LT (brightness (89, 89), brightness (45, 45));
+}
+
+TEST (RetroPalette, CrtOverlayOfAZeroHeightAreaDrawsNothing)
+{
+    auto image = blankImage (20, 20);
+    {
+        juce::Graphics g (image);
+        retro::drawCrtOverlay (g, { 0.0f, 10.0f, 20.0f, 0.0f }, 0.0f);
+    }
+
+    EXPECT_TRUE (setBounds (image).isEmpty());
+}
