@@ -141,7 +141,8 @@ constexpr uint32_t envelopeTickFloor(uint32_t egCounter)
 }
 
 // The rate an envelope tick must reach for this operator to change at all: its current
-// effective rate, or 63 while a state change or an SSG-EG turn may come without an increment.
+// effective rate, or 63 while a state change or an SSG-EG turn may come without an increment,
+// or 0 once a second decay or release has reached the floor and can only stay there.
 constexpr uint32_t envelopeGate(const FMOperator& op, const EnvelopeRates& rates, int32_t threshold)
 {
     if ((op.ssg & 8u) != 0)
@@ -150,6 +151,8 @@ constexpr uint32_t envelopeGate(const FMOperator& op, const EnvelopeRates& rates
         return 63;
     if (op.egState == EnvelopeState::Decay && op.level >= threshold)
         return 63;
+    if ((op.egState == EnvelopeState::Sustain || op.egState == EnvelopeState::Release) && op.level >= 1023)
+        return 0;
     return rates.rate[static_cast<uint32_t>(op.egState)];
 }
 
