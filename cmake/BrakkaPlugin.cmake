@@ -62,8 +62,7 @@ set_target_properties(BrakkaLabsFM PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 brakka_warnings_on_own_sources(BrakkaLabsFM)
 
 # Where the built bundle lands, for tests, tools and the README's commands.
-get_target_property(BRAKKA_VST3_DIR BrakkaLabsFM_VST3 LIBRARY_OUTPUT_DIRECTORY)
-set(BRAKKA_VST3_BUNDLE "${BRAKKA_VST3_DIR}/BrakkaLabs FM.vst3")
+get_target_property(BRAKKA_VST3_BUNDLE BrakkaLabsFM_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 
 # A test or tool that runs our code in-process links the shared code and sees its headers and
 # definitions the way the plug-in wrappers do.
@@ -101,6 +100,15 @@ target_compile_definitions(brakka_vst3host
 target_include_directories(brakka_vst3host
     INTERFACE
         $<TARGET_PROPERTY:brakka_vst3host,INCLUDE_DIRECTORIES>)
-set_target_properties(brakka_vst3host PROPERTIES
-    EXCLUDE_FROM_ALL TRUE
-    POSITION_INDEPENDENT_CODE TRUE)
+# Debian's JUCE decodes images with the system libraries; a static library must pass them on.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BRAKKA_IMAGE_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg)
+target_link_libraries(brakka_vst3host PUBLIC PkgConfig::BRAKKA_IMAGE_LIBS)
+target_sources(brakka_vst3host PRIVATE "${CMAKE_SOURCE_DIR}/tools/hostkit/PluginLoader.cpp")
+target_include_directories(brakka_vst3host PUBLIC "${CMAKE_SOURCE_DIR}/tools/hostkit")
+target_compile_definitions(brakka_vst3host PRIVATE "BRAKKA_VST3_BUNDLE_PATH=\"${BRAKKA_VST3_BUNDLE}\"")
+set_source_files_properties("${CMAKE_SOURCE_DIR}/tools/hostkit/PluginLoader.cpp"
+    PROPERTIES COMPILE_OPTIONS "${BRAKKA_WARNING_FLAGS}")
+set_target_properties(brakka_vst3host PROPERTIES EXCLUDE_FROM_ALL TRUE)
+# Whoever hosts the plug-in needs the bundle built first.
+add_dependencies(brakka_vst3host BrakkaLabsFM_VST3)

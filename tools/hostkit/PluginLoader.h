@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// Loads the instrument from a built VST3 bundle the way a host does, through JUCE's VST3 hosting.
+namespace hostkit
+{
+// Where the build put the bundle (baked in at compile time for tests and tools).
+juce::File defaultBundle();
+
+// Describes the bundle's plug-in; empty description and a message in `error` on failure.
+juce::PluginDescription describe (const juce::File& bundle, juce::String& error);
+
+// A ready-to-use instance with the given layout and rate, or null with a message in `error`.
+std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, double sampleRate, int blockSize,
+                                                 int outputChannels, juce::String& error);
+} // namespace hostkit
