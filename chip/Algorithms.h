@@ -43,7 +43,7 @@ FMCHIP_ALWAYS_INLINE int32_t evaluateChannel(FMChannel& channel, const uint32_t 
     int32_t o3 = 0;
     int32_t o4 = 0;
     int32_t sum = 0;
-    switch (channel.algorithm)
+    switch (channel.algorithm & 7u)
     {
     case 0:
         o2 = operatorOutputFast(position(1) + (o1 >> 1), attenuation[1]);
@@ -87,7 +87,7 @@ FMCHIP_ALWAYS_INLINE int32_t evaluateChannel(FMChannel& channel, const uint32_t 
         o4 = operatorOutputFast(position(3), attenuation[3]);
         sum = o2 + o3 + o4;
         break;
-    default:
+    case 7:
         o2 = operatorOutputFast(position(1), attenuation[1]);
         o3 = operatorOutputFast(position(2), attenuation[2]);
         o4 = operatorOutputFast(position(3), attenuation[3]);

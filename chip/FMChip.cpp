@@ -21,14 +21,13 @@ constexpr uint32_t channelBit(int channel)
     return 1u << channel;
 }
 
-// An operator's attenuation with envelope and total level limited to 10 bits before the
-// tremolo is added rather than after: the sum stays below 1150, which keeps every index into
-// SignedExpTable below its sign bit, and any sum above 1023 reads an output of 0 there,
-// exactly as the limited attenuation would.
-uint32_t cachedAttenuation(const FMOperator& op, const FMChannel& channel, uint32_t am)
+// Envelope and total level are limited to 10 bits before the tremolo is added rather than
+// after: the sum stays below 1150, which keeps every index into SignedExpTable below its sign
+// bit, and any sum above 1023 reads an output of 0 there, exactly as the limited attenuation
+// would.
+uint32_t envelopeLevel(const FMOperator& op)
 {
-    const uint32_t tremolo = op.amOn != 0 ? am >> fmchip::AmShift[channel.ams] : 0u;
-    return std::min(fmchip::envelopeOutput(op) + op.tl * 8u, 1023u) + tremolo;
+    return std::min(fmchip::envelopeOutput(op) + op.tl * 8u, 1023u);
 }
 
 } // namespace
@@ -222,13 +221,27 @@ void FMChip::writeKeys(uint32_t value)
 void FMChip::refreshAttenuation(int channel, int slot)
 {
     const FMChannel& ch = state_.channels[channel];
-    derived_.attenuation[channel][slot] = cachedAttenuation(ch.operators[slot], ch, derived_.tremolo);
+    const FMOperator& op = ch.operators[slot];
+    derived_.envelopeLevel[channel][slot] = envelopeLevel(op);
+    derived_.tremoloMask[channel][slot] = op.amOn != 0 ? ~0u : 0u;
+    const uint32_t tremolo = derived_.tremolo >> fmchip::AmShift[ch.ams];
+    derived_.attenuation[channel][slot] =
+        derived_.envelopeLevel[channel][slot] + (tremolo & derived_.tremoloMask[channel][slot]);
 }
 
 void FMChip::refreshChannelAttenuation(int channel)
 {
     for (int slot = 0; slot < 4; ++slot)
         refreshAttenuation(channel, slot);
+}
+
+// AMS 0 shifts the tremolo out entirely.
+void FMChip::applyTremolo(int channel)
+{
+    const uint32_t tremolo = derived_.tremolo >> fmchip::AmShift[state_.channels[channel].ams];
+    for (int slot = 0; slot < 4; ++slot)
+        derived_.attenuation[channel][slot] =
+            derived_.envelopeLevel[channel][slot] + (tremolo & derived_.tremoloMask[channel][slot]);
 }
 
 void FMChip::refreshEnvelope(int channel, int slot)
@@ -265,8 +278,7 @@ void FMChip::refreshIncrements()
     {
         if ((derived_.staleIncrements & channelBit(c)) == 0)
             continue;
-        for (int slot = 0; slot < 4; ++slot)
-            derived_.increment[c][slot] = fmchip::phaseIncrement(state_, c, slot);
+        fmchip::channelIncrements(state_, c, derived_.increment[c]);
     }
     derived_.staleIncrements = 0;
 }
@@ -302,7 +314,7 @@ void FMChip::stepEnvelopes()
     }
 }
 
-FMSample FMChip::clock()
+FMCHIP_ALWAYS_INLINE FMSample FMChip::computeSample()
 {
     FMChipState& s = state_;
 
@@ -313,7 +325,7 @@ FMSample FMChip::clock()
     {
         derived_.tremolo = am;
         for (int c = 0; c < 6; ++c)
-            refreshChannelAttenuation(c);
+            applyTremolo(c);
     }
 
     if (++s.egDivider == 3)
@@ -346,6 +358,11 @@ FMSample FMChip::clock()
             static_cast<float>(right) / fmchip::OutputScale};
 }
 
+FMSample FMChip::clock()
+{
+    return computeSample();
+}
+
 void FMChip::render(float* left, float* right, int count)
 {
     if (count < 1)
@@ -360,7 +377,7 @@ void FMChip::render(float* left, float* right, int count)
             s.previousLeft = s.currentLeft;
             s.previousRight = s.currentRight;
             s.renderPhase -= 1.0;
-            const FMSample next = clock();
+            const FMSample next = computeSample();
             s.currentLeft = next.left;
             s.currentRight = next.right;
         }

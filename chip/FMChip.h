@@ -45,7 +45,9 @@ private:
     struct Derived
     {
         uint32_t increment[6][4] = {};            // phase increments, valid unless marked stale
-        uint32_t attenuation[6][4] = {};          // envelope + TL (limited) + this sample's tremolo
+        uint32_t envelopeLevel[6][4] = {};        // heard envelope + TL x 8, limited to 1023
+        uint32_t tremoloMask[6][4] = {};          // all ones where the operator takes tremolo
+        uint32_t attenuation[6][4] = {};          // envelopeLevel + this sample's tremolo
         uint32_t tremolo = 0;                     // the LFO tremolo value 'attenuation' includes
         fmchip::EnvelopeRates rates[6][4] = {};   // effective envelope rate per state
         int32_t sustainThreshold[6][4] = {};
@@ -62,11 +64,13 @@ private:
     void refreshEnvelope(int channel, int slot);
     void refreshAttenuation(int channel, int slot);
     void refreshChannelAttenuation(int channel);
+    void applyTremolo(int channel);
     void refreshEnvelopeRates(int channel, int slot);
     void refreshChannelRates(int channel);
     void refreshPanning(int channel);
     void refreshIncrements();
     void stepEnvelopes();
+    FMSample computeSample();
 
     FMChipState state_;
     Derived derived_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Operator output: a quarter-wave log-sine table followed by an exponent table, so that
@@ -92,7 +93,8 @@ inline constexpr std::array<int16_t, 16384> SignedExpTable = [] {
 // largest tremolo) are accepted too and give 0 from 1023 up, as the limited value would.
 inline int32_t operatorOutputFast(int32_t position, uint32_t attenuation)
 {
-    return SignedExpTable[SignedLogSinTable[static_cast<uint32_t>(position) & 1023u] + attenuation * 4u];
+    const size_t logSin = SignedLogSinTable[static_cast<uint32_t>(position) & 1023u];
+    return SignedExpTable[logSin + size_t{attenuation} * 4];
 }
 
 } // namespace fmchip

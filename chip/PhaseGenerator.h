@@ -97,24 +97,50 @@ inline uint32_t rateKeyCode(const FMChipState& chip, int channel, int slot)
     return chip.channels[channel].keyCode;
 }
 
+// The F-number after vibrato (offset already 0 when the LFO or PMS is off), reduced to 12 bits.
+constexpr uint32_t modulatedFnum(uint32_t fnum, uint32_t pms, int32_t vibrato)
+{
+    int64_t f = fnum;
+    if (pms != 0)
+        f += (static_cast<int64_t>(PmDepth[pms]) * vibrato * f) >> 21;
+    return static_cast<uint32_t>(f) & 0xFFFu;
+}
+
+// What the four operators of a channel share: the block-shifted base of the modulated
+// F-number and the key code that selects the detune.
+struct PhaseBase
+{
+    uint32_t base;
+    uint32_t keyCode;
+};
+
+constexpr PhaseBase phaseBaseOf(uint32_t modulated, uint32_t block)
+{
+    // Detune uses the key code of the modulated F-number; its bit 11 does not reach it.
+    return {(modulated << block) >> 1, keyCodeOf(modulated & 0x7FFu, block)};
+}
+
+// Detune, 17-bit wrap, then the multiple, reduced to 20 bits.
+constexpr uint32_t operatorIncrementOf(const PhaseBase& phase, uint32_t dt, uint32_t mul)
+{
+    const uint32_t detune = DetuneTable[dt & 3u][phase.keyCode];
+    const uint32_t base = ((dt & 4u) != 0 ? phase.base - detune : phase.base + detune) & 0x1FFFFu;
+    const uint32_t increment = mul == 0 ? base >> 1 : base * mul;
+    return increment & 0xFFFFFu;
+}
+
 // 20-bit phase increment from a frequency, the vibrato offset (already 0 when the LFO or
 // PMS is off) and the operator's detune and multiple.
 constexpr uint32_t phaseIncrementOf(uint32_t fnum, uint32_t block, uint32_t pms, int32_t vibrato,
                                     uint32_t dt, uint32_t mul)
 {
-    int64_t f = fnum;
-    if (pms != 0)
-        f += (static_cast<int64_t>(PmDepth[pms]) * vibrato * f) >> 21;
-    const auto modulated = static_cast<uint32_t>(f) & 0xFFFu;
+    return operatorIncrementOf(phaseBaseOf(modulatedFnum(fnum, pms, vibrato), block), dt, mul);
+}
 
-    // Detune uses the key code of the modulated F-number; its bit 11 does not reach it.
-    const uint32_t kc = keyCodeOf(modulated & 0x7FFu, block);
-    uint32_t base = (modulated << block) >> 1;
-    const uint32_t detune = DetuneTable[dt & 3u][kc];
-    base = ((dt & 4u) != 0 ? base - detune : base + detune) & 0x1FFFFu;
-
-    const uint32_t increment = mul == 0 ? base >> 1 : base * mul;
-    return increment & 0xFFFFFu;
+// Vibrato offset of a channel for the current LFO position, 0 when it takes no vibrato.
+inline int32_t channelVibrato(const FMChipState& chip, const FMChannel& channel)
+{
+    return chip.lfoEnabled != 0 && channel.pms != 0 ? vibratoOffset(chip.lfoStep) : 0;
 }
 
 // Phase increment of one operator for the current sample.
@@ -123,9 +149,23 @@ inline uint32_t phaseIncrement(const FMChipState& chip, int channel, int slot)
     const FMChannel& ch = chip.channels[channel];
     const FMOperator& op = ch.operators[slot];
     const OperatorFrequency freq = operatorFrequency(chip, channel, slot);
-    const bool vibrato = chip.lfoEnabled != 0 && ch.pms != 0;
-    return phaseIncrementOf(freq.fnum, freq.block, vibrato ? ch.pms : 0,
-                            vibrato ? vibratoOffset(chip.lfoStep) : 0, op.dt, op.mul);
+    return phaseIncrementOf(freq.fnum, freq.block, ch.pms, channelVibrato(chip, ch), op.dt, op.mul);
+}
+
+// All four increments of a channel; the frequency part is worked out once when the four
+// operators share one frequency.
+inline void channelIncrements(const FMChipState& chip, int channel, uint32_t (&increments)[4])
+{
+    const FMChannel& ch = chip.channels[channel];
+    if (channel == 2 && chip.ch3Mode != 0)
+    {
+        for (int slot = 0; slot < 4; ++slot)
+            increments[slot] = phaseIncrement(chip, channel, slot);
+        return;
+    }
+    const PhaseBase phase = phaseBaseOf(modulatedFnum(ch.fnum, ch.pms, channelVibrato(chip, ch)), ch.block);
+    for (int slot = 0; slot < 4; ++slot)
+        increments[slot] = operatorIncrementOf(phase, ch.operators[slot].dt, ch.operators[slot].mul);
 }
 
 } // namespace fmchip

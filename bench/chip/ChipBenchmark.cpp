@@ -17,9 +17,9 @@ void writeOp(FMChip& chip, int c, int slot, int base, int value)
 
 // Six keyed channels, all four operators audible or modulating, operator-1 feedback, and the
 // LFO running with tremolo and vibrato on every operator.
-void brightPatch(FMChip& chip)
+void brightPatch(FMChip& chip, int lfoRate)
 {
-    chip.write(0, 0x22, 0x0C);  // LFO on, rate 4
+    chip.write(0, 0x22, 0x08 | lfoRate);  // LFO on
     for (int c = 0; c < 6; ++c)
     {
         const int port = c / 3, index = c % 3;
@@ -40,13 +40,15 @@ void brightPatch(FMChip& chip)
     }
 }
 
+// Argument: the LFO rate (0..7). The fastest rate steps the LFO every 5 chip samples, which
+// refreshes every vibrato increment and tremolo attenuation that often.
 void BM_RenderBrightPatch48k(benchmark::State& state)
 {
     constexpr int block = 512;
     constexpr double rate = 48000.0;
     FMChip chip;
     chip.reset(rate);
-    brightPatch(chip);
+    brightPatch(chip, static_cast<int>(state.range(0)));
     std::vector<float> left(block), right(block);
     for (auto _ : state)
     {
@@ -59,13 +61,13 @@ void BM_RenderBrightPatch48k(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * block / rate,
                            benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RenderBrightPatch48k)->MinTime(1.0);
+BENCHMARK(BM_RenderBrightPatch48k)->Arg(4)->Arg(7)->MinTime(1.0);
 
 void BM_ClockBrightPatch(benchmark::State& state)
 {
     FMChip chip;
     chip.reset(48000.0);
-    brightPatch(chip);
+    brightPatch(chip, 4);
     for (auto _ : state)
     {
         FMSample s = chip.clock();

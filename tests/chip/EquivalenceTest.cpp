@@ -44,7 +44,7 @@ public:
             break;
         case 8:
             address = static_cast<int>(below(256));
-            value = static_cast<int>(engine_()) - 0x40000000;
+            value = static_cast<int>(static_cast<int64_t>(engine_()) - 0x80000000LL);  // any int
             break;
         default:
             address = operatorBases[below(7)] + static_cast<int>(below(16));
