@@ -1,0 +1,255 @@
+// brakka-render: plays MIDI through the built VST3 and writes a WAV file.
+#include "DemoPhrase.h"
+#include "PluginLoader.h"
+#include "RenderOptions.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+int fail (const juce::String& message)
+{
+    std::cerr << "brakka-render: " << message << std::endl;
+    return 1;
+}
+
+bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& out, juce::String& error)
+{
+    if (! file.existsAsFile())
+    {
+        error = "no such MIDI file: " + file.getFullPathName();
+        return false;
+    }
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+    {
+        error = "cannot read MIDI file: " + file.getFullPathName();
+        return false;
+    }
+    juce::MidiFile midi;
+    if (! midi.readFrom (stream, true))
+    {
+        error = "not a Standard MIDI File: " + file.getFullPathName();
+        return false;
+    }
+    midi.convertTimestampTicksToSeconds();
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const auto* e : *midi.getTrack (t))
+            if (! e->message.isMetaEvent() && std::isfinite (e->message.getTimeStamp()) && e->message.getTimeStamp() >= 0.0)
+                out.addEvent (e->message);
+    out.sort();
+    if (out.getNumEvents() == 0)
+    {
+        error = "no MIDI events in " + file.getFullPathName();
+        return false;
+    }
+    return true;
+}
+
+int findProgram (juce::AudioPluginInstance& plugin, const juce::String& wanted)
+{
+    const auto text = wanted.trim();
+    if (text.containsOnly ("0123456789") && text.length() <= 3)
+    {
+        const int n = text.getIntValue();
+        return n < plugin.getNumPrograms() ? n : -1;
+    }
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        if (plugin.getProgramName (i).equalsIgnoreCase (text))
+            return i;
+    return -1;
+}
+
+// The instrument's own "VC2!" block inside the host-side VST3 state.
+juce::MemoryBlock ownState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState, component;
+    plugin.getStateInformation (hostState);
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+    const auto* bytes = static_cast<const char*> (component.getData());
+    for (size_t i = 0; i + 8 < component.getSize(); ++i)
+        if (std::memcmp (bytes + i, "VC2!", 4) == 0)
+            return juce::MemoryBlock (bytes + i, component.getSize() - i);
+    return {};
+}
+
+void applyOwnState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    juce::XmlElement host ("VST3PluginState");
+    host.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (host, block);
+    plugin.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// Writes through a temporary sibling that replaces the target only when complete.
+bool writeFileAtomically (const juce::File& target,
+                          const std::function<bool (std::unique_ptr<juce::OutputStream>)>& write, juce::String& error)
+{
+    if (! target.getParentDirectory().isDirectory())
+    {
+        error = "no such folder: " + target.getParentDirectory().getFullPathName();
+        return false;
+    }
+    juce::TemporaryFile temp (target);
+    std::unique_ptr<juce::OutputStream> stream = temp.getFile().createOutputStream();
+    if (stream == nullptr || ! write (std::move (stream)))
+    {
+        error = "cannot write " + target.getFullPathName();
+        return false;
+    }
+    if (! temp.overwriteTargetFileWithTemporary())
+    {
+        error = "cannot replace " + target.getFullPathName();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String error;
+    bool help = false;
+    const auto parsed = parseRenderOptions (args, error, help);
+    if (help)
+    {
+        std::cout << renderUsage();
+        return 0;
+    }
+    if (! parsed)
+    {
+        std::cerr << "brakka-render: " << error << "\n" << renderUsage();
+        return 2;
+    }
+    auto options = *parsed;
+
+    // Check every input before loading the instrument, so a typo fails at once.
+    juce::MidiMessageSequence events;
+    if (options.midiFile != juce::File() && ! readMidiFile (options.midiFile, events, error))
+        return fail (error);
+
+    juce::MemoryBlock state;
+    if (options.stateFile != juce::File())
+    {
+        if (! options.stateFile.existsAsFile() || ! options.stateFile.loadFileAsData (state))
+            return fail ("cannot read state file: " + options.stateFile.getFullPathName());
+        if (state.getSize() < 9 || std::memcmp (state.getData(), "VC2!", 4) != 0)
+            return fail ("not a saved state of this instrument: " + options.stateFile.getFullPathName());
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    const auto bundle = options.bundle != juce::File() ? options.bundle : hostkit::defaultBundle();
+    auto plugin = hostkit::load (bundle, options.sampleRate, options.blockSize, options.channels, error);
+    if (plugin == nullptr)
+        return fail (error);
+
+    int program = -1;
+    if (options.program.isNotEmpty())
+    {
+        program = findProgram (*plugin, options.program);
+        if (program < 0)
+            return fail ("unknown program '" + options.program + "'");
+    }
+    if (! state.isEmpty())
+        applyOwnState (*plugin, state);
+    if (program >= 0)
+        plugin->setCurrentProgram (program);
+    if (options.gainDb)
+    {
+        for (auto* parameter : plugin->getParameters())
+            if (parameter->getName (100) == "Output" && parameter->getLabel() == "dB")
+                parameter->setValueNotifyingHost (parameter->getValueForText (juce::String (*options.gainDb, 1)));
+    }
+    if (options.midiFile == juce::File())
+        events = demoPhrase (state.isEmpty() ? program : std::max (program, plugin->getCurrentProgram()));
+
+    const double rate = options.sampleRate;
+    const double lastEvent = events.getEndTime();
+    const auto totalSamples = (int64_t) std::ceil ((lastEvent + options.tailSeconds) * rate) + 1;
+    const int channels = plugin->getMainBusNumOutputChannels();
+    const bool showProgress = ! options.quiet && isatty (STDERR_FILENO) && totalSamples > (int64_t) (rate * 5);
+
+    juce::AudioBuffer<float> output (channels, (int) totalSamples);
+    juce::AudioBuffer<float> block (channels, options.blockSize);
+    juce::MidiBuffer midi;
+    int next = 0;
+    int lastPercent = -1;
+    for (int64_t start = 0; start < totalSamples; start += options.blockSize)
+    {
+        const int n = (int) std::min<int64_t> (options.blockSize, totalSamples - start);
+        block.setSize (channels, n, false, false, true);
+        block.clear();
+        midi.clear();
+        while (next < events.getNumEvents())
+        {
+            const auto& message = events.getEventPointer (next)->message;
+            const auto position = (int64_t) std::llround (message.getTimeStamp() * rate);
+            if (position >= start + n)
+                break;
+            midi.addEvent (message, (int) std::max<int64_t> (0, position - start));
+            ++next;
+        }
+        plugin->processBlock (block, midi);
+        for (int ch = 0; ch < channels; ++ch)
+            output.copyFrom (ch, (int) start, block, ch, 0, n);
+
+        if (showProgress)
+        {
+            const int percent = (int) (100 * (start + n) / totalSamples);
+            if (percent != lastPercent)
+                std::fprintf (stderr, "\rrendering %3d%%", lastPercent = percent);
+        }
+    }
+    if (showProgress)
+        std::fprintf (stderr, "\r              \r");
+
+    const bool wrote = writeFileAtomically (options.outputFile, [&] (std::unique_ptr<juce::OutputStream> stream)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), rate, (unsigned) channels, options.floatFormat ? 32 : 24, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release(); // now owned by the writer
+        return writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()) && writer->flush();
+    }, error);
+    if (! wrote)
+        return fail (error);
+
+    if (options.saveStateFile != juce::File())
+    {
+        const auto own = ownState (*plugin);
+        if (own.isEmpty())
+            return fail ("the instrument returned no state");
+        if (! writeFileAtomically (options.saveStateFile, [&] (std::unique_ptr<juce::OutputStream> s)
+                                   {
+                                       const bool ok = s->write (own.getData(), own.getSize());
+                                       s->flush();
+                                       return ok;
+                                   }, error))
+            return fail (error);
+    }
+
+    const float peak = output.getMagnitude (0, output.getNumSamples());
+    std::cout << "wrote " << options.outputFile.getFullPathName() << " ("
+              << juce::String ((double) totalSamples / rate, 2) << " s, " << (int) rate << " Hz, "
+              << (channels == 1 ? "mono" : "stereo") << ", " << (options.floatFormat ? "32-bit float" : "24-bit")
+              << ", peak " << juce::String (juce::Decibels::gainToDecibels (peak, -120.0f), 1) << " dBFS)" << std::endl;
+    if (peak > 1.0f && ! options.floatFormat)
+        std::cerr << "brakka-render: warning: the peak is above 0 dBFS, so the 24-bit file is clipped "
+                     "(use --float, or a lower --gain)" << std::endl;
+    return 0;
+}

@@ -1,0 +1,179 @@
+#include "RenderOptions.h"
+
+#include <cmath>
+
+namespace
+{
+bool parseNumber (const juce::String& text, double& out)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+        return false;
+    out = t.getDoubleValue();
+    return std::isfinite (out);
+}
+
+bool parseInteger (const juce::String& text, int& out)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || t.length() > 9 || ! t.containsOnly ("0123456789"))
+        return false;
+    out = t.getIntValue();
+    return true;
+}
+} // namespace
+
+juce::String renderUsage()
+{
+    return "usage: brakka-render [options] -o OUT.wav\n"
+           "  -o, --out FILE        WAV file to write (required)\n"
+           "  -m, --midi FILE       Standard MIDI File to play (default: a built-in demo phrase)\n"
+           "  -p, --program P       factory program, by number (0-45) or name\n"
+           "  -r, --rate HZ         sample rate, 22050 to 192000 (default 48000)\n"
+           "  -b, --block N         block size, 1 to 8192 (default 512)\n"
+           "      --mono            render the mono layout instead of stereo\n"
+           "      --float           write 32-bit float instead of 24-bit PCM\n"
+           "  -g, --gain DB         set the instrument's Output (-24 to +18 dB; its default is +9)\n"
+           "      --tail SECONDS    time rendered after the last event (default 2)\n"
+           "  -s, --state FILE      apply a saved state (as written by --save-state) before playing\n"
+           "      --save-state FILE write the instrument's state after playing\n"
+           "      --plugin PATH     the .vst3 bundle to load (default: the one this build made)\n"
+           "  -q, --quiet           no progress output\n";
+}
+
+std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error, bool& help)
+{
+    RenderOptions options;
+    help = false;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto value = [&] (juce::String& out) -> bool
+        {
+            if (i + 1 >= args.size())
+            {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        const auto fileValue = [&] (juce::File& out) -> bool
+        {
+            juce::String text;
+            if (! value (text))
+                return false;
+            if (text.isEmpty())
+            {
+                error = arg + " needs a file name";
+                return false;
+            }
+            out = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+            return true;
+        };
+
+        juce::String text;
+        if (arg == "-h" || arg == "--help")
+        {
+            help = true;
+            return std::nullopt;
+        }
+        else if (arg == "-o" || arg == "--out")
+        {
+            if (! fileValue (options.outputFile))
+                return std::nullopt;
+        }
+        else if (arg == "-m" || arg == "--midi")
+        {
+            if (! fileValue (options.midiFile))
+                return std::nullopt;
+        }
+        else if (arg == "-s" || arg == "--state")
+        {
+            if (! fileValue (options.stateFile))
+                return std::nullopt;
+        }
+        else if (arg == "--save-state")
+        {
+            if (! fileValue (options.saveStateFile))
+                return std::nullopt;
+        }
+        else if (arg == "--plugin")
+        {
+            if (! fileValue (options.bundle))
+                return std::nullopt;
+        }
+        else if (arg == "-p" || arg == "--program")
+        {
+            if (! value (options.program))
+                return std::nullopt;
+            if (options.program.trim().isEmpty())
+            {
+                error = "--program needs a number or a name";
+                return std::nullopt;
+            }
+        }
+        else if (arg == "-r" || arg == "--rate")
+        {
+            if (! value (text))
+                return std::nullopt;
+            if (! parseNumber (text, options.sampleRate) || options.sampleRate < minRenderRate
+                || options.sampleRate > maxRenderRate)
+            {
+                error = "unsupported sample rate '" + text + "' (use 22050 to 192000)";
+                return std::nullopt;
+            }
+        }
+        else if (arg == "-b" || arg == "--block")
+        {
+            if (! value (text))
+                return std::nullopt;
+            if (! parseInteger (text, options.blockSize) || options.blockSize < 1 || options.blockSize > maxRenderBlock)
+            {
+                error = "unsupported block size '" + text + "' (use 1 to 8192)";
+                return std::nullopt;
+            }
+        }
+        else if (arg == "-g" || arg == "--gain")
+        {
+            double gain = 0.0;
+            if (! value (text))
+                return std::nullopt;
+            if (! parseNumber (text, gain) || gain < -24.0 || gain > 18.0)
+            {
+                error = "unsupported gain '" + text + "' (use -24 to 18 dB)";
+                return std::nullopt;
+            }
+            options.gainDb = gain;
+        }
+        else if (arg == "--tail")
+        {
+            if (! value (text))
+                return std::nullopt;
+            if (! parseNumber (text, options.tailSeconds) || options.tailSeconds < 0.0 || options.tailSeconds > 60.0)
+            {
+                error = "unsupported tail '" + text + "' (use 0 to 60 seconds)";
+                return std::nullopt;
+            }
+        }
+        else if (arg == "--mono")
+            options.channels = 1;
+        else if (arg == "--float")
+            options.floatFormat = true;
+        else if (arg == "-q" || arg == "--quiet")
+            options.quiet = true;
+        else
+        {
+            error = "unknown option '" + arg + "'";
+            return std::nullopt;
+        }
+    }
+
+    if (options.outputFile == juce::File())
+    {
+        error = "no output file given (use -o OUT.wav)";
+        return std::nullopt;
+    }
+    return options;
+}

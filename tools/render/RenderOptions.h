@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+// What a bounce asks for, as read from the command line.
+struct RenderOptions
+{
+    juce::File midiFile;      // empty: the built-in demo phrase
+    juce::File outputFile;
+    juce::File stateFile;     // empty: no saved state applied
+    juce::File saveStateFile; // empty: the final state is not written
+    juce::File bundle;
+    juce::String program;     // number or name; empty: the instance's own (or the demo's tour)
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    int channels = 2;
+    bool floatFormat = false;
+    double tailSeconds = 2.0;
+    std::optional<double> gainDb; // the instrument's Output parameter, when given
+    bool quiet = false;
+};
+
+inline constexpr double minRenderRate = 22050.0;
+inline constexpr double maxRenderRate = 192000.0;
+inline constexpr int maxRenderBlock = 8192;
+
+// Parses argv; on failure returns nothing and sets `error` to a one-line message.
+// `help` is set when usage was asked for.
+std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error, bool& help);
+
+juce::String renderUsage();
