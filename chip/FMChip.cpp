@@ -113,8 +113,7 @@ void FMChip::writeOperator(int channel, int slot, uint32_t address, uint32_t val
     case 0x60:
         op.amOn = value >> 7;
         op.d1r = value & 31u;
-        refreshAttenuation(channel, slot);
-        refreshEnvelopeRates(channel, slot);
+        refreshEnvelopeRates(channel, slot);  // also picks up the tremolo switch
         break;
     case 0x70:
         op.d2r = value & 31u;
@@ -174,7 +173,7 @@ void FMChip::writeChannel(int channel, uint32_t port, uint32_t address, uint32_t
         ch.ams = (value >> 4) & 3u;
         ch.pms = value & 7u;
         refreshPanning(channel);
-        refreshChannelAttenuation(channel);
+        applyTremolo(channel);
         derived_.staleIncrements |= channelBit(channel);
         if (ch.pms != 0)
             derived_.vibratoChannels |= channelBit(channel);
@@ -227,12 +226,6 @@ void FMChip::refreshAttenuation(int channel, int slot)
     const uint32_t tremolo = derived_.tremolo >> fmchip::AmShift[ch.ams];
     derived_.attenuation[channel][slot] =
         derived_.envelopeLevel[channel][slot] + (tremolo & derived_.tremoloMask[channel][slot]);
-}
-
-void FMChip::refreshChannelAttenuation(int channel)
-{
-    for (int slot = 0; slot < 4; ++slot)
-        refreshAttenuation(channel, slot);
 }
 
 // AMS 0 shifts the tremolo out entirely.

@@ -12,7 +12,7 @@ struct FMSample
 
 // Sample-level model of the four-operator, six-channel FM chip. clock() produces one
 // sample at the chip's own rate of 53267 Hz; render() resamples to the host rate.
-// Not thread-safe; allocates nothing after construction.
+// Not thread-safe; never allocates.
 class FMChip
 {
 public:
@@ -63,7 +63,6 @@ private:
     void writeChannel(int channel, uint32_t port, uint32_t address, uint32_t value);
     void refreshEnvelope(int channel, int slot);
     void refreshAttenuation(int channel, int slot);
-    void refreshChannelAttenuation(int channel);
     void applyTremolo(int channel);
     void refreshEnvelopeRates(int channel, int slot);
     void refreshChannelRates(int channel);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <memory>
 #include <vector>
 
 using namespace chiptest;
@@ -292,7 +291,8 @@ TEST(OutputRender, AudioPathAllocatesNothing)
     chip.render(left.data(), right.data(), 4096);
     chip.reset(96000.0);
     EXPECT_EQ(allocationCount(), before);
-    // The counter itself works.
-    auto probe = std::make_unique<int>(1);
+    // The counter itself works (a direct call, which compilers may not elide like a new-expression).
+    void* probe = ::operator new(16);
+    ::operator delete(probe);
     EXPECT_GT(allocationCount(), before);
 }
