@@ -2,6 +2,7 @@
 # retro code together with the JUCE modules, compiled once; the VST3 (the product), the Standalone
 # app and the LV2 build are thin wrappers around it, and the in-process tests link it too.
 set(BRAKKA_WEBSITE "https://www.brakkalabs.com")
+set(BRAKKA_LV2_URI "https://www.brakkalabs.com/plugins/fm")
 
 juce_add_plugin(BrakkaLabsFM
     PRODUCT_NAME "BrakkaLabs FM"
@@ -19,7 +20,7 @@ juce_add_plugin(BrakkaLabsFM
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     VST3_CATEGORIES Instrument Synth
     # A stable URI: hosts store it in their sessions, so it must never change.
-    LV2URI "https://www.brakkalabs.com/plugins/fm"
+    LV2URI "${BRAKKA_LV2_URI}"
     FORMATS VST3 Standalone LV2
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
@@ -34,7 +35,9 @@ target_compile_definitions(BrakkaLabsFM
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
         BRAKKA_VERSION_STRING="${PROJECT_VERSION}"
-        BRAKKA_WEBSITE="${BRAKKA_WEBSITE}")
+        BRAKKA_WEBSITE="${BRAKKA_WEBSITE}"
+        # Debian's JUCE checks for the URI before including the header that defines it.
+        JucePlugin_LV2URI="${BRAKKA_LV2_URI}")
 
 target_include_directories(BrakkaLabsFM PUBLIC
     "${CMAKE_SOURCE_DIR}/processor"
