@@ -67,6 +67,11 @@ brakka_warnings_on_own_sources(BrakkaLabsFM)
 # Where the built bundle lands, for tests, tools and the README's commands.
 get_target_property(BRAKKA_VST3_BUNDLE BrakkaLabsFM_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 
+add_custom_command(TARGET BrakkaLabsFM_VST3 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${BRAKKA_VST3_BUNDLE}/Contents/Resources/licences"
+    COMMAND "${CMAKE_COMMAND}" -E copy ${BRAKKA_FONT_LICENCES} "${BRAKKA_VST3_BUNDLE}/Contents/Resources/licences/"
+    VERBATIM)
+
 # A test or tool that runs our code in-process links the shared code and sees its headers and
 # definitions the way the plug-in wrappers do.
 function(brakka_link_shared_code target)

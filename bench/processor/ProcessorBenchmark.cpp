@@ -1,0 +1,68 @@
+// The instrument's audio block with six held voices, and the per-block patch check on its own.
+#include "ProcessorTestAccess.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+// A bright sound: every operator audible with feedback, and the LFO on with tremolo and vibrato.
+void makeBright (VezivurEZProcessor& p)
+{
+    p.setCurrentProgram (25);
+    setPlain (p, "fb", 7);
+    setPlain (p, "lfoOn", 1);
+    setPlain (p, "lfoFreq", 5);
+    setPlain (p, "ams", 3);
+    setPlain (p, "pms", 7);
+    for (int op = 0; op < 4; ++op)
+    {
+        setPlain (p, operatorParameterId (op, "tl").toRawUTF8(), 10.0f);
+        setPlain (p, operatorParameterId (op, "am").toRawUTF8(), 1.0f);
+    }
+}
+
+void processBlockSixVoices (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VezivurEZProcessor proc;
+    makeBright (proc);
+    proc.setPlayConfigDetails (0, 2, rate, blockSize);
+    proc.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi, none;
+    for (int n = 0; n < 6; ++n)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 5 * n, (juce::uint8) 100), 0);
+    proc.processBlock (buffer, midi);
+
+    for (auto _ : state)
+    {
+        proc.processBlock (buffer, none);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
+    }
+    // Seconds of audio per second of CPU time.
+    state.counters["realtime_x"] = benchmark::Counter ((double) blockSize / rate * (double) state.iterations(),
+                                                       benchmark::Counter::kIsRate);
+}
+BENCHMARK (processBlockSixVoices)->Unit (benchmark::kMicrosecond);
+
+void writePatchUnchanged (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VezivurEZProcessor proc;
+    makeBright (proc);
+    proc.prepareToPlay (rate, blockSize);
+    ProcessorTestAccess access (proc);
+    for (auto _ : state)
+        access.writePatch (false);
+    // A block of audio lasts blockSize / rate seconds; this is the check's share of it per second.
+    state.counters["blocks_per_s"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK (writePatchUnchanged)->Unit (benchmark::kNanosecond);
+} // namespace
+
+BENCHMARK_MAIN();
