@@ -37,6 +37,7 @@ void FMChip::reset(double hostRate)
     state_ = FMChipState{};
     state_.hostRate = hostRate > 0.0 ? hostRate : 48000.0;
     derived_ = Derived{};
+    derived_.staleIncrements = 0x3F;
     for (int c = 0; c < 6; ++c)
     {
         refreshChannelRates(c);
@@ -269,11 +270,24 @@ void FMChip::refreshIncrements()
 {
     for (int c = 0; c < 6; ++c)
     {
-        if ((derived_.staleIncrements & channelBit(c)) == 0)
+        const uint32_t bit = channelBit(c);
+        if (((derived_.staleIncrements | derived_.vibratoMoved) & bit) == 0)
             continue;
-        fmchip::channelIncrements(state_, c, derived_.increment[c]);
+        if (fmchip::hasOperatorFrequencies(state_, c))
+        {
+            fmchip::channelIncrements(state_, c, derived_.increment[c]);
+            continue;
+        }
+        // A vibrato step often leaves the modulated F-number, and so every increment, as it was.
+        const FMChannel& ch = state_.channels[c];
+        const uint32_t modulated = fmchip::modulatedFnum(ch.fnum, ch.pms, fmchip::channelVibrato(state_, ch));
+        if ((derived_.staleIncrements & bit) == 0 && modulated == derived_.modulatedFnum[c])
+            continue;
+        derived_.modulatedFnum[c] = modulated;
+        fmchip::sharedFrequencyIncrements(ch, modulated, derived_.increment[c]);
     }
     derived_.staleIncrements = 0;
+    derived_.vibratoMoved = 0;
 }
 
 void FMChip::stepEnvelopes()
@@ -330,8 +344,8 @@ FMCHIP_ALWAYS_INLINE FMSample FMChip::computeSample()
     const uint32_t lfoStepBefore = s.lfoStep;
     fmchip::stepLfo(s);
     if (s.lfoStep != lfoStepBefore)
-        derived_.staleIncrements |= derived_.vibratoChannels;
-    if (derived_.staleIncrements != 0)
+        derived_.vibratoMoved = derived_.vibratoChannels;
+    if ((derived_.staleIncrements | derived_.vibratoMoved) != 0)
         refreshIncrements();
 
     // Operators, then the 9-bit DAC with or without its ladder offset, then panning.

@@ -54,7 +54,9 @@ private:
         uint8_t envelopeGate[6][4] = {};          // ticks below this rate leave the operator alone
         int32_t leftMask[6] = {};                 // all ones where the channel sounds on the left
         int32_t rightMask[6] = {};
-        uint32_t staleIncrements = 0;             // one bit per channel
+        uint32_t staleIncrements = 0;             // one bit per channel: registers changed
+        uint32_t vibratoMoved = 0;                // one bit per channel: the LFO stepped
+        uint32_t modulatedFnum[6] = {};           // the F-number after vibrato behind 'increment'
         uint32_t vibratoChannels = 0;             // one bit per channel with PMS != 0
     };
 

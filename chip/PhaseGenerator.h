@@ -152,20 +152,33 @@ inline uint32_t phaseIncrement(const FMChipState& chip, int channel, int slot)
     return phaseIncrementOf(freq.fnum, freq.block, ch.pms, channelVibrato(chip, ch), op.dt, op.mul);
 }
 
-// All four increments of a channel; the frequency part is worked out once when the four
-// operators share one frequency.
+// The four increments of a channel whose operators share one frequency, from its
+// modulated F-number: the frequency part is worked out once for all four.
+inline void sharedFrequencyIncrements(const FMChannel& channel, uint32_t modulated,
+                                      uint32_t (&increments)[4])
+{
+    const PhaseBase phase = phaseBaseOf(modulated, channel.block);
+    for (int slot = 0; slot < 4; ++slot)
+        increments[slot] = operatorIncrementOf(phase, channel.operators[slot].dt, channel.operators[slot].mul);
+}
+
+// Whether the channel's operators take their frequencies from different places.
+inline bool hasOperatorFrequencies(const FMChipState& chip, int channel)
+{
+    return channel == 2 && chip.ch3Mode != 0;
+}
+
+// All four increments of a channel for the current sample.
 inline void channelIncrements(const FMChipState& chip, int channel, uint32_t (&increments)[4])
 {
     const FMChannel& ch = chip.channels[channel];
-    if (channel == 2 && chip.ch3Mode != 0)
+    if (hasOperatorFrequencies(chip, channel))
     {
         for (int slot = 0; slot < 4; ++slot)
             increments[slot] = phaseIncrement(chip, channel, slot);
         return;
     }
-    const PhaseBase phase = phaseBaseOf(modulatedFnum(ch.fnum, ch.pms, channelVibrato(chip, ch)), ch.block);
-    for (int slot = 0; slot < 4; ++slot)
-        increments[slot] = operatorIncrementOf(phase, ch.operators[slot].dt, ch.operators[slot].mul);
+    sharedFrequencyIncrements(ch, modulatedFnum(ch.fnum, ch.pms, channelVibrato(chip, ch)), increments);
 }
 
 } // namespace fmchip
