@@ -86,16 +86,22 @@ TEST(ChipEquivalence, MatchesReferenceUnderRandomRegisterTraffic)
                 chip.setLadder(ladder);
                 reference.setLadder(ladder);
             }
-            const uint32_t clocks = traffic.below(60);
+            // Mostly short bursts; now and then a long one so envelopes reach their late stages.
+            const bool longBurst = traffic.below(10) == 0;
+            const uint32_t clocks = longBurst ? traffic.below(6000) : traffic.below(60);
             for (uint32_t i = 0; i < clocks; ++i)
             {
                 const FMSample a = chip.clock();
                 const FMSample b = reference.clock();
                 ASSERT_EQ(a.left, b.left) << "seed " << seed << " burst " << burst;
                 ASSERT_EQ(a.right, b.right) << "seed " << seed << " burst " << burst;
-                // Compared after every sample, so a transient divergence cannot hide.
-                ASSERT_EQ(chip.state(), reference.state()) << "seed " << seed << " burst " << burst;
+                // Compared after every sample of short bursts, so a transient divergence cannot hide.
+                if (!longBurst)
+                {
+                    ASSERT_EQ(chip.state(), reference.state()) << "seed " << seed << " burst " << burst;
+                }
             }
+            ASSERT_EQ(chip.state(), reference.state()) << "seed " << seed << " burst " << burst;
         }
     }
 }
