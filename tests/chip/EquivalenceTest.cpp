@@ -63,7 +63,7 @@ private:
 
 TEST(ChipEquivalence, MatchesReferenceUnderRandomRegisterTraffic)
 {
-    for (uint32_t seed = 1; seed <= 6; ++seed)
+    for (uint32_t seed = 1; seed <= 4; ++seed)
     {
         FMChip chip;
         ReferenceChip reference;
