@@ -10,18 +10,18 @@
 namespace fmchip
 {
 
-// Runs one chip sample of a channel: evaluates its four operators in order 1..4 with the
-// given per-operator phase increments and attenuations (0..1023, or up to 1149 where a
-// limited value already gives silence; see operatorOutputFast), advances all four phases and
-// returns the channel sum limited to 14 bits.
 #if defined(__GNUC__)
 #define FMCHIP_ALWAYS_INLINE [[gnu::always_inline]] inline
 #else
 #define FMCHIP_ALWAYS_INLINE inline
 #endif
 
-FMCHIP_ALWAYS_INLINE int32_t evaluateChannel(FMChannel& channel, const uint32_t (&increment)[4],
-                               const uint32_t (&attenuation)[4])
+// Runs one chip sample of a channel: evaluates its four operators in order 1..4 with the
+// given per-operator phase increments and attenuations (0..1023, or up to 1149 where a
+// limited value already gives silence; see operatorOutputFast), advances all four phases and
+// returns the sum of the carriers, not yet limited (at most 4 x 8168 either way).
+FMCHIP_ALWAYS_INLINE int32_t channelSum(FMChannel& channel, const uint32_t (&increment)[4],
+                                        const uint32_t (&attenuation)[4])
 {
     FMOperator* op = channel.operators;
     // Every operator reads the phase it had before this sample.
@@ -101,7 +101,14 @@ FMCHIP_ALWAYS_INLINE int32_t evaluateChannel(FMChannel& channel, const uint32_t 
     op[2].phase = (op[2].phase + increment[2]) & 0xFFFFFu;
     op[3].phase = (op[3].phase + increment[3]) & 0xFFFFFu;
 
-    return std::clamp(sum, -8192, 8191);
+    return sum;
+}
+
+// The channel sum limited to 14 bits, as the output stage receives it.
+FMCHIP_ALWAYS_INLINE int32_t evaluateChannel(FMChannel& channel, const uint32_t (&increment)[4],
+                                             const uint32_t (&attenuation)[4])
+{
+    return std::clamp(channelSum(channel, increment, attenuation), -8192, 8191);
 }
 
 } // namespace fmchip

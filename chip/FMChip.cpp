@@ -348,16 +348,18 @@ FMCHIP_ALWAYS_INLINE FMSample FMChip::computeSample()
     if ((derived_.staleIncrements | derived_.vibratoMoved) != 0)
         refreshIncrements();
 
-    // Operators, then the 9-bit DAC with or without its ladder offset, then panning.
+    // Operators, then the 14-bit limit and the 9-bit DAC with or without its ladder offset (one
+    // table), then panning.
     const auto& dac = fmchip::DacLevels[s.ladder];
     int32_t left = 0;
     int32_t right = 0;
     for (int c = 0; c < 6; ++c)
     {
-        int32_t value = fmchip::evaluateChannel(s.channels[c], derived_.increment[c], derived_.attenuation[c]);
+        // At most 4 x 8168 either way, so the table index stays within 3..2045.
+        int32_t value = fmchip::channelSum(s.channels[c], derived_.increment[c], derived_.attenuation[c]);
         if (c == 5 && s.dacOn != 0)
             value = fmchip::dacChannelValue(s.dacData);  // the operators above still ran
-        value = dac[static_cast<uint32_t>((value >> 5) + 256)];
+        value = dac[static_cast<uint32_t>((value >> 5) + fmchip::DacTableOffset)];
         left += value & derived_.leftMask[c];
         right += value & derived_.rightMask[c];
     }

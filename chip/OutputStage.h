@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -23,13 +24,17 @@ constexpr int32_t dacOutput(int32_t channelSum, bool ladder)
     return ladder ? value + sign * 4 : value;
 }
 
-// dacOutput as a table for the sample loop: [ladder][(channelSum >> 5) + 256].
+// The 14-bit limit and dacOutput as one table for the sample loop, indexed by
+// [ladder][(unlimited channel sum >> 5) + 1024]. Shifting first and limiting to -256..255
+// afterwards gives the same value as limiting to -8192..8191 and then shifting.
+inline constexpr int32_t DacTableOffset = 1024;
 inline constexpr auto DacLevels = [] {
-    std::array<std::array<int16_t, 512>, 2> levels{};
-    for (int32_t value = -256; value < 256; ++value)
+    std::array<std::array<int16_t, 2 * DacTableOffset>, 2> levels{};
+    for (int32_t index = 0; index < 2 * DacTableOffset; ++index)
     {
-        levels[0][static_cast<size_t>(value + 256)] = static_cast<int16_t>(dacOutput(value * 32, false));
-        levels[1][static_cast<size_t>(value + 256)] = static_cast<int16_t>(dacOutput(value * 32, true));
+        const int32_t limited = std::clamp(index - DacTableOffset, -256, 255) * 32;
+        levels[0][static_cast<size_t>(index)] = static_cast<int16_t>(dacOutput(limited, false));
+        levels[1][static_cast<size_t>(index)] = static_cast<int16_t>(dacOutput(limited, true));
     }
     return levels;
 }();

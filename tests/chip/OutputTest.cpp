@@ -78,6 +78,18 @@ TEST(OutputDac, NineBitsAndLadder)
     EXPECT_EQ(fmchip::dacChannelValue(255), 127 * 64);
 }
 
+TEST(OutputDac, TableLimitsAndReducesEveryReachableSum)
+{
+    // The sample loop reads limit + DAC from one table indexed by the unlimited sum.
+    for (int ladder = 0; ladder < 2; ++ladder)
+        for (int32_t sum = -4 * 8168; sum <= 4 * 8168; ++sum)
+        {
+            const int32_t expected = fmchip::dacOutput(std::clamp(sum, -8192, 8191), ladder != 0);
+            const auto index = static_cast<size_t>((sum >> 5) + fmchip::DacTableOffset);
+            ASSERT_EQ(fmchip::DacLevels[static_cast<size_t>(ladder)][index], expected) << sum;
+        }
+}
+
 TEST(OutputChip, SilentAfterReset)
 {
     FMChip chip;
