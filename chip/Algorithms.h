@@ -16,12 +16,24 @@ namespace fmchip
 #define FMCHIP_ALWAYS_INLINE inline
 #endif
 
+// Feedback without a branch or a select: the sum of operator 1's last two outputs (at most
+// 2 x 8168 either way) is lifted by 2^14 so it is never negative, shifted, and the lifted part
+// taken off again. For shifts up to 14 this is exactly sum >> shift, rounding down; a shift of
+// 15 gives 0, which is feedback 0.
+inline constexpr int32_t FeedbackBias = 1 << 14;
+
+constexpr uint32_t feedbackShift(uint32_t feedback)
+{
+    return feedback != 0 ? 10 - feedback : 15;
+}
+
 // Runs one chip sample of a channel: evaluates its four operators in order 1..4 with the
 // given per-operator phase increments and attenuations (0..1023, or up to 1149 where a
 // limited value already gives silence; see operatorOutputFast), advances all four phases and
 // returns the sum of the carriers, not yet limited (at most 4 x 8168 either way).
-FMCHIP_ALWAYS_INLINE int32_t channelSum(FMChannel& channel, const uint32_t (&increment)[4],
-                                        const uint32_t (&attenuation)[4])
+// feedbackShift is feedbackShift(channel.feedback), passed in so that callers can keep it.
+FMCHIP_ALWAYS_INLINE int32_t channelSum(FMChannel& channel, uint32_t feedbackShift,
+                                        const uint32_t (&increment)[4], const uint32_t (&attenuation)[4])
 {
     FMOperator* op = channel.operators;
     // Every operator reads the phase it had before this sample.
@@ -30,10 +42,9 @@ FMCHIP_ALWAYS_INLINE int32_t channelSum(FMChannel& channel, const uint32_t (&inc
         static_cast<int32_t>(op[2].phase >> 10), static_cast<int32_t>(op[3].phase >> 10)};
     const auto position = [&positions](int slot) { return positions[slot]; };
 
-    // Operator 1 modulates itself with the sum of its last two outputs.
-    const int32_t fb = channel.feedback != 0
-                           ? (channel.op1Last + channel.op1Prev) >> (10 - channel.feedback)
-                           : 0;
+    // Operator 1 modulates itself with the sum of its last two outputs (see feedbackShift).
+    const int32_t fb = ((channel.op1Last + channel.op1Prev + FeedbackBias) >> feedbackShift) -
+                       (FeedbackBias >> feedbackShift);
     channel.op1Prev = channel.op1Last;
     const int32_t o1 = operatorOutputFast(position(0) + fb, attenuation[0]);
     channel.op1Last = o1;
@@ -108,7 +119,7 @@ FMCHIP_ALWAYS_INLINE int32_t channelSum(FMChannel& channel, const uint32_t (&inc
 FMCHIP_ALWAYS_INLINE int32_t evaluateChannel(FMChannel& channel, const uint32_t (&increment)[4],
                                              const uint32_t (&attenuation)[4])
 {
-    return std::clamp(channelSum(channel, increment, attenuation), -8192, 8191);
+    return std::clamp(channelSum(channel, feedbackShift(channel.feedback), increment, attenuation), -8192, 8191);
 }
 
 } // namespace fmchip

@@ -42,6 +42,7 @@ void FMChip::reset(double hostRate)
     {
         refreshChannelRates(c);
         refreshPanning(c);
+        derived_.feedbackShift[c] = fmchip::feedbackShift(0);
     }
 }
 
@@ -167,6 +168,7 @@ void FMChip::writeChannel(int channel, uint32_t port, uint32_t address, uint32_t
     case 0xB0:
         ch.algorithm = value & 7u;
         ch.feedback = (value >> 3) & 7u;
+        derived_.feedbackShift[channel] = fmchip::feedbackShift(ch.feedback);
         break;
     case 0xB4:
         ch.left = value >> 7;
@@ -356,7 +358,8 @@ FMCHIP_ALWAYS_INLINE FMSample FMChip::computeSample()
     for (int c = 0; c < 6; ++c)
     {
         // At most 4 x 8168 either way, so the table index stays within 3..2045.
-        int32_t value = fmchip::channelSum(s.channels[c], derived_.increment[c], derived_.attenuation[c]);
+        int32_t value = fmchip::channelSum(s.channels[c], derived_.feedbackShift[c], derived_.increment[c],
+                                           derived_.attenuation[c]);
         if (c == 5 && s.dacOn != 0)
             value = fmchip::dacChannelValue(s.dacData);  // the operators above still ran
         value = dac[static_cast<uint32_t>((value >> 5) + fmchip::DacTableOffset)];

@@ -52,6 +52,7 @@ private:
         fmchip::EnvelopeRates rates[6][4] = {};   // effective envelope rate per state
         int32_t sustainThreshold[6][4] = {};
         uint8_t envelopeGate[6][4] = {};          // ticks below this rate leave the operator alone
+        uint32_t feedbackShift[6] = {};          // see fmchip::feedbackShift
         int32_t leftMask[6] = {};                 // all ones where the channel sounds on the left
         int32_t rightMask[6] = {};
         uint32_t staleIncrements = 0;             // one bit per channel: registers changed

@@ -205,3 +205,18 @@ TEST(OperatorFeedback, DepthShiftsTheSumOfTheLastTwoOutputs)
         EXPECT_EQ(ch.op1Prev, 5000);
     }
 }
+
+TEST(OperatorFeedback, BiasedShiftEqualsPlainShift)
+{
+    for (uint32_t feedback = 0; feedback < 8; ++feedback)
+    {
+        const uint32_t shift = fmchip::feedbackShift(feedback);
+        for (int32_t sum = -2 * 8168; sum <= 2 * 8168; ++sum)
+        {
+            const int32_t plain = feedback != 0 ? sum >> (10 - feedback) : 0;
+            const int32_t biased =
+                ((sum + fmchip::FeedbackBias) >> shift) - (fmchip::FeedbackBias >> shift);
+            ASSERT_EQ(biased, plain) << "feedback " << feedback << " sum " << sum;
+        }
+    }
+}
