@@ -3,14 +3,45 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define BRAKKA_SANITIZER_HOOKS 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define BRAKKA_SANITIZER_HOOKS 1
+ #endif
+#endif
+
+#if BRAKKA_SANITIZER_HOOKS
+ #include <sanitizer/allocator_interface.h>
+#endif
+
 namespace
 {
 thread_local bool counting = false;
 thread_local size_t allocations = 0;
 
-void* allocate (size_t size)
+#if BRAKKA_SANITIZER_HOOKS
+// Under a sanitizer every allocation of the process, malloc included and code inside a loaded
+// plug-in included, passes through the sanitizer's allocator, which reports it here.
+void onMalloc (const volatile void*, size_t)
 {
     if (counting)
+        ++allocations;
+}
+void onFree (const volatile void*) {}
+
+const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree) != 0;
+#endif
+
+#if BRAKKA_SANITIZER_HOOKS
+constexpr bool countInOperatorNew = false;
+#else
+constexpr bool countInOperatorNew = true;
+#endif
+
+void* allocate (size_t size)
+{
+    if (countInOperatorNew && counting)
         ++allocations;
     if (size == 0)
         size = 1;
@@ -21,7 +52,7 @@ void* allocate (size_t size)
 
 void* allocateAligned (size_t size, std::align_val_t alignment)
 {
-    if (counting)
+    if (countInOperatorNew && counting)
         ++allocations;
     const auto a = static_cast<size_t> (alignment);
     const size_t rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
@@ -35,6 +66,9 @@ namespace alloccount
 {
 ScopedAllocationCount::ScopedAllocationCount()
 {
+#if BRAKKA_SANITIZER_HOOKS
+    (void) hooksInstalled;
+#endif
     allocations = 0;
     counting = true;
 }

@@ -1,5 +1,6 @@
 // brakka-render: plays MIDI through the built VST3 and writes a WAV file.
 #include "DemoPhrase.h"
+#include "MidiFileInput.h"
 #include "PluginLoader.h"
 #include "RenderOptions.h"
 
@@ -17,39 +18,6 @@ int fail (const juce::String& message)
 {
     std::cerr << "brakka-render: " << message << std::endl;
     return 1;
-}
-
-bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& out, juce::String& error)
-{
-    if (! file.existsAsFile())
-    {
-        error = "no such MIDI file: " + file.getFullPathName();
-        return false;
-    }
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-    {
-        error = "cannot read MIDI file: " + file.getFullPathName();
-        return false;
-    }
-    juce::MidiFile midi;
-    if (! midi.readFrom (stream, true))
-    {
-        error = "not a Standard MIDI File: " + file.getFullPathName();
-        return false;
-    }
-    midi.convertTimestampTicksToSeconds();
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        for (const auto* e : *midi.getTrack (t))
-            if (! e->message.isMetaEvent() && std::isfinite (e->message.getTimeStamp()) && e->message.getTimeStamp() >= 0.0)
-                out.addEvent (e->message);
-    out.sort();
-    if (out.getNumEvents() == 0)
-    {
-        error = "no MIDI events in " + file.getFullPathName();
-        return false;
-    }
-    return true;
 }
 
 int findProgram (juce::AudioPluginInstance& plugin, const juce::String& wanted)
@@ -178,44 +146,16 @@ int main (int argc, char** argv)
 
     const double rate = options.sampleRate;
     const double lastEvent = events.getEndTime();
-    const auto totalSamples = (int64_t) std::ceil ((lastEvent + options.tailSeconds) * rate) + 1;
     const int channels = plugin->getMainBusNumOutputChannels();
+    const auto totalSamples = (int64_t) std::ceil ((lastEvent + options.tailSeconds) * rate) + 1;
+    // A WAV file's size field is 32 bits.
+    const auto bytesPerFrame = (int64_t) channels * (options.floatFormat ? 4 : 3);
+    if (totalSamples > (int64_t) (0xffffffffLL - 1024) / bytesPerFrame)
+        return fail ("the MIDI is too long for one WAV file (" + juce::String (lastEvent / 60.0, 1) + " minutes)");
     const bool showProgress = ! options.quiet && isatty (STDERR_FILENO) && totalSamples > (int64_t) (rate * 5);
 
-    juce::AudioBuffer<float> output (channels, (int) totalSamples);
-    juce::AudioBuffer<float> block (channels, options.blockSize);
-    juce::MidiBuffer midi;
-    int next = 0;
-    int lastPercent = -1;
-    for (int64_t start = 0; start < totalSamples; start += options.blockSize)
-    {
-        const int n = (int) std::min<int64_t> (options.blockSize, totalSamples - start);
-        block.setSize (channels, n, false, false, true);
-        block.clear();
-        midi.clear();
-        while (next < events.getNumEvents())
-        {
-            const auto& message = events.getEventPointer (next)->message;
-            const auto position = (int64_t) std::llround (message.getTimeStamp() * rate);
-            if (position >= start + n)
-                break;
-            midi.addEvent (message, (int) std::max<int64_t> (0, position - start));
-            ++next;
-        }
-        plugin->processBlock (block, midi);
-        for (int ch = 0; ch < channels; ++ch)
-            output.copyFrom (ch, (int) start, block, ch, 0, n);
-
-        if (showProgress)
-        {
-            const int percent = (int) (100 * (start + n) / totalSamples);
-            if (percent != lastPercent)
-                std::fprintf (stderr, "\rrendering %3d%%", lastPercent = percent);
-        }
-    }
-    if (showProgress)
-        std::fprintf (stderr, "\r              \r");
-
+    // Rendered block by block straight into the file, so long bounces need little memory.
+    float peak = 0.0f;
     const bool wrote = writeFileAtomically (options.outputFile, [&] (std::unique_ptr<juce::OutputStream> stream)
     {
         juce::WavAudioFormat wav;
@@ -224,7 +164,41 @@ int main (int argc, char** argv)
         if (writer == nullptr)
             return false;
         stream.release(); // now owned by the writer
-        return writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()) && writer->flush();
+
+        juce::AudioBuffer<float> block (channels, options.blockSize);
+        juce::MidiBuffer midi;
+        int next = 0;
+        int lastPercent = -1;
+        for (int64_t start = 0; start < totalSamples; start += options.blockSize)
+        {
+            const int n = (int) std::min<int64_t> (options.blockSize, totalSamples - start);
+            block.setSize (channels, n, false, false, true);
+            block.clear();
+            midi.clear();
+            while (next < events.getNumEvents())
+            {
+                const auto& message = events.getEventPointer (next)->message;
+                const auto position = (int64_t) std::llround (message.getTimeStamp() * rate);
+                if (position >= start + n)
+                    break;
+                midi.addEvent (message, (int) std::max<int64_t> (0, position - start));
+                ++next;
+            }
+            plugin->processBlock (block, midi);
+            peak = std::max (peak, block.getMagnitude (0, n));
+            if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+                return false;
+
+            if (showProgress)
+            {
+                const int percent = (int) (100 * (start + n) / totalSamples);
+                if (percent != lastPercent)
+                    std::fprintf (stderr, "\rrendering %3d%%", lastPercent = percent);
+            }
+        }
+        if (showProgress)
+            std::fprintf (stderr, "\r              \r");
+        return writer->flush();
     }, error);
     if (! wrote)
         return fail (error);
@@ -243,7 +217,6 @@ int main (int argc, char** argv)
             return fail (error);
     }
 
-    const float peak = output.getMagnitude (0, output.getNumSamples());
     std::cout << "wrote " << options.outputFile.getFullPathName() << " ("
               << juce::String ((double) totalSamples / rate, 2) << " s, " << (int) rate << " Hz, "
               << (channels == 1 ? "mono" : "stereo") << ", " << (options.floatFormat ? "32-bit float" : "24-bit")
