@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (ASan + UBSan + libFuzzer) and runs each for a while.
+#   bash scripts/fuzz.sh            five minutes per target
+#   bash scripts/fuzz.sh 30         thirty seconds each (what CI runs)
+#   bash scripts/fuzz.sh 600 midi   ten minutes of one target
+# New inputs go to a corpus in the build folder; the seeds in tests/fuzz/corpus stay as they are.
+# A crash leaves its reproducer in build-fuzz/artifacts/ and stops the run with an error.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+cd "$BRAKKA_ROOT"
+
+seconds="${1:-300}"
+only="${2:-}"
+bash scripts/setup.sh >/dev/null
+
+BUILD="${BUILD_DIR:-build-fuzz}"
+CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_FUZZ=ON \
+    -DBRAKKA_BUILD_BENCH=OFF "-DBRAKKA_TEST_AREAS=fuzz" >/dev/null
+targets=(chip chipscript state midi midifile)
+[ -n "$only" ] && targets=("$only")
+cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]/#/fuzz_}"
+
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+mkdir -p "$BUILD/artifacts"
+for t in "${targets[@]}"; do
+    corpus="$BUILD/corpus/$t"
+    mkdir -p "$corpus"
+    echo "== fuzz_$t for ${seconds}s"
+    "$BUILD/tests/fuzz/fuzz_$t" "$corpus" "tests/fuzz/corpus/$t" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" 2>&1 \
+        | grep -E "^(#[0-9]+ +DONE|Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY|cov:.*DONE" || true
+    if ls "$BUILD/artifacts/$t-"* >/dev/null 2>&1; then
+        echo "fuzz_$t found a failing input: $(ls "$BUILD/artifacts/$t-"*)" >&2
+        exit 1
+    fi
+done
+echo "fuzzing finished without findings"

@@ -1,0 +1,66 @@
+// Arbitrary MIDI streams, block sizes, layouts and parameter automation into processBlock:
+// output stays finite and bounded.
+#include "VezivurEZProcessor.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+struct Instances
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VezivurEZProcessor stereo, mono;
+    Instances()
+    {
+        stereo.setPlayConfigDetails (0, 2, 48000.0, 8192);
+        stereo.prepareToPlay (48000.0, 8192);
+        mono.setPlayConfigDetails (0, 1, 44100.0, 8192);
+        mono.prepareToPlay (44100.0, 8192);
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static Instances instances;
+    FuzzedDataProvider in (data, size);
+    auto& proc = in.ConsumeBool() ? instances.mono : instances.stereo;
+    const int channels = proc.getTotalNumOutputChannels();
+
+    juce::AudioBuffer<float> buffer (channels, 8192);
+    juce::MidiBuffer midi;
+    for (int blocks = 0; blocks < 8 && in.remaining_bytes() > 0; ++blocks)
+    {
+        const int n = in.ConsumeIntInRange (1, 8192);
+        buffer.setSize (channels, n, false, false, true);
+        midi.clear();
+        const int events = in.ConsumeIntInRange (0, 24);
+        for (int e = 0; e < events && in.remaining_bytes() > 0; ++e)
+        {
+            const auto bytes = in.ConsumeBytes<uint8_t> (in.ConsumeIntInRange (1, 16));
+            const int position = in.ConsumeIntInRange (-100, n + 100);
+            if (! bytes.empty())
+                midi.addEvent (bytes.data(), (int) bytes.size(), position);
+        }
+        // Host automation between blocks.
+        const int changes = in.ConsumeIntInRange (0, 4);
+        for (int c = 0; c < changes; ++c)
+        {
+            auto* p = proc.getParameters()[in.ConsumeIntInRange (0, 52)];
+            p->setValueNotifyingHost (in.ConsumeFloatingPointInRange (0.0f, 1.0f));
+        }
+
+        proc.processBlock (buffer, midi);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const float v = buffer.getSample (ch, i);
+                if (! std::isfinite (v) || std::abs (v) > 16.0f)
+                    std::abort();
+            }
+    }
+    return 0;
+}
