@@ -243,11 +243,18 @@ void CartridgeShelf::mouseMove (const juce::MouseEvent& e)
         hoverItem = item;
         repaint();
     }
+
+    // A hand over everything that reacts to a click, the big cartridge of the family view (which
+    // leads back to the shelf) included.
+    const auto clickable = item != hoverNothing
+                        || (openFamily >= 0 && getCartridgeBounds (openFamily).contains (e.getPosition()));
+    setMouseCursor (clickable ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 }
 
 void CartridgeShelf::mouseExit (const juce::MouseEvent&)
 {
     hoverItem = hoverNothing;
+    setMouseCursor (juce::MouseCursor::NormalCursor);
     repaint();
 }
 

@@ -198,8 +198,16 @@ TEST_F (ShelfFixture, HoverCodesInTheFamilyView)
     moveTo (500, 100 + 34 * 3); // the family has only three sounds
     EXPECT_EQ (shelf.getHoverItem(), CartridgeShelf::hoverNothing);
 
-    moveTo (200, 400); // the big cartridge is not a hover target
+    moveTo (200, 400); // the big cartridge is not a hover target, but it is clickable
     EXPECT_EQ (shelf.getHoverItem(), CartridgeShelf::hoverNothing);
+    EXPECT_EQ (shelf.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+
+    moveTo (1000, 600);
+    EXPECT_EQ (shelf.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    moveTo (500, 100);
+    EXPECT_EQ (shelf.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    shelf.mouseExit (mouseAt (shelf, 0, 0));
+    EXPECT_EQ (shelf.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }
 
 TEST_F (ShelfFixture, ClickingACartridgeOpensItsFamilyAndTheWaysBack)
