@@ -2,6 +2,7 @@
 
 #include "FMChipState.h"
 
+#include <array>
 #include <cstdint>
 
 // Phase generator and LFO: key codes, the LFO triangle, and per-operator phase increments.
@@ -120,13 +121,29 @@ constexpr PhaseBase phaseBaseOf(uint32_t modulated, uint32_t block)
     return {(modulated << block) >> 1, keyCodeOf(modulated & 0x7FFu, block)};
 }
 
-// Detune, 17-bit wrap, then the multiple, reduced to 20 bits.
+// DetuneTable with the sign of DT bit 2 applied, by the whole 3-bit DT and key code.
+inline constexpr auto SignedDetune = [] {
+    std::array<std::array<int32_t, 32>, 8> table{};
+    for (uint32_t dt = 0; dt < 8; ++dt)
+        for (uint32_t kc = 0; kc < 32; ++kc)
+        {
+            const auto detune = static_cast<int32_t>(DetuneTable[dt & 3u][kc]);
+            table[dt][kc] = (dt & 4u) != 0 ? -detune : detune;
+        }
+    return table;
+}();
+
+// Twice the frequency multiple, by MUL: the increment is (base x this) >> 1, so MUL 0 gives
+// half the base and MUL n exactly n times it (at most 2^17 x 30, no overflow).
+inline constexpr uint32_t DoubledMultiple[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};
+
+// Detune, 17-bit wrap (a negative result wraps to a large value), then the multiple, reduced
+// to 20 bits.
 constexpr uint32_t operatorIncrementOf(const PhaseBase& phase, uint32_t dt, uint32_t mul)
 {
-    const uint32_t detune = DetuneTable[dt & 3u][phase.keyCode];
-    const uint32_t base = ((dt & 4u) != 0 ? phase.base - detune : phase.base + detune) & 0x1FFFFu;
-    const uint32_t increment = mul == 0 ? base >> 1 : base * mul;
-    return increment & 0xFFFFFu;
+    const uint32_t base =
+        (phase.base + static_cast<uint32_t>(SignedDetune[dt & 7u][phase.keyCode])) & 0x1FFFFu;
+    return ((base * DoubledMultiple[mul & 15u]) >> 1) & 0xFFFFFu;
 }
 
 // 20-bit phase increment from a frequency, the vibrato offset (already 0 when the LFO or
