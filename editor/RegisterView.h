@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "BrakkaLookAndFeel.h"
+#include "VezivurEZProcessor.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace fmui
+{
+
+// v as two upper-case hexadecimal digits, "00" to "FF".
+juce::String hexByte (uint8_t v);
+
+// One line of the register dump.
+struct RegisterRow
+{
+    juce::String label;
+    juce::String value;
+    bool header = false;
+};
+
+using RegisterRows = std::array<RegisterRow, 10>;
+
+// The ten lines the view shows for channel 1, read from a snapshot of the port-0 registers.
+RegisterRows registerRows (const std::array<std::atomic<uint8_t>, 256>& snapshot);
+
+// Channel 1's patch registers as the processor last wrote them, like a hardware register dump.
+// Nothing is computed here: what the chip was sent is what is shown.
+class RegisterView : public juce::Component,
+                     public juce::SettableTooltipClient
+{
+public:
+    RegisterView (VezivurEZProcessor& processor, const BrakkaLookAndFeel& lookAndFeel);
+
+    void paint (juce::Graphics& g) override;
+
+    // Height of one text row for a view of the given height: ten rows fit, at most 16 px each.
+    static float rowHeight (float viewHeight) noexcept;
+
+private:
+    VezivurEZProcessor* processor;
+    const BrakkaLookAndFeel* lookAndFeel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RegisterView)
+};
+
+} // namespace fmui
