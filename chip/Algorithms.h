@@ -119,7 +119,8 @@ FMCHIP_ALWAYS_INLINE int32_t channelSum(FMChannel& channel, uint32_t feedbackShi
 FMCHIP_ALWAYS_INLINE int32_t evaluateChannel(FMChannel& channel, const uint32_t (&increment)[4],
                                              const uint32_t (&attenuation)[4])
 {
-    return std::clamp(channelSum(channel, feedbackShift(channel.feedback), increment, attenuation), -8192, 8191);
+    const int32_t sum = channelSum(channel, feedbackShift(channel.feedback), increment, attenuation);
+    return std::clamp(sum, -8192, 8191);
 }
 
 } // namespace fmchip

@@ -115,7 +115,8 @@ void FMChip::writeOperator(int channel, int slot, uint32_t address, uint32_t val
     case 0x60:
         op.amOn = value >> 7;
         op.d1r = value & 31u;
-        refreshEnvelopeRates(channel, slot);  // also picks up the tremolo switch
+        derived_.tremoloMask[channel][slot] = op.amOn != 0 ? ~0u : 0u;
+        refreshEnvelopeRates(channel, slot);  // refreshes the attenuation too
         break;
     case 0x70:
         op.d2r = value & 31u;
@@ -222,19 +223,17 @@ void FMChip::writeKeys(uint32_t value)
 
 void FMChip::refreshAttenuation(int channel, int slot)
 {
-    const FMChannel& ch = state_.channels[channel];
-    const FMOperator& op = ch.operators[slot];
-    derived_.envelopeLevel[channel][slot] = envelopeLevel(op);
-    derived_.tremoloMask[channel][slot] = op.amOn != 0 ? ~0u : 0u;
-    const uint32_t tremolo = derived_.tremolo >> fmchip::AmShift[ch.ams];
+    const uint32_t level = envelopeLevel(state_.channels[channel].operators[slot]);
+    derived_.envelopeLevel[channel][slot] = level;
     derived_.attenuation[channel][slot] =
-        derived_.envelopeLevel[channel][slot] + (tremolo & derived_.tremoloMask[channel][slot]);
+        level + (derived_.channelTremolo[channel] & derived_.tremoloMask[channel][slot]);
 }
 
 // AMS 0 shifts the tremolo out entirely.
 void FMChip::applyTremolo(int channel)
 {
     const uint32_t tremolo = derived_.tremolo >> fmchip::AmShift[state_.channels[channel].ams];
+    derived_.channelTremolo[channel] = tremolo;
     for (int slot = 0; slot < 4; ++slot)
         derived_.attenuation[channel][slot] =
             derived_.envelopeLevel[channel][slot] + (tremolo & derived_.tremoloMask[channel][slot]);

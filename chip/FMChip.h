@@ -49,6 +49,7 @@ private:
         uint32_t tremoloMask[6][4] = {};          // all ones where the operator takes tremolo
         uint32_t attenuation[6][4] = {};          // envelopeLevel + this sample's tremolo
         uint32_t tremolo = 0;                     // the LFO tremolo value 'attenuation' includes
+        uint32_t channelTremolo[6] = {};          // that value shifted by each channel's AMS
         fmchip::EnvelopeRates rates[6][4] = {};   // effective envelope rate per state
         int32_t sustainThreshold[6][4] = {};
         uint8_t envelopeGate[6][4] = {};          // ticks below this rate leave the operator alone

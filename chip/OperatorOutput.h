@@ -82,7 +82,8 @@ inline constexpr std::array<int16_t, 16384> SignedExpTable = [] {
     std::array<int16_t, 16384> table{};
     for (uint32_t t = 0; t < 8192; ++t)
     {
-        const auto magnitude = static_cast<int16_t>(((ExpTable[255u - (t & 0xFFu)] + 1024u) * 4u) >> (t >> 8));
+        const uint32_t mantissa = (ExpTable[255u - (t & 0xFFu)] + 1024u) * 4u;
+        const auto magnitude = static_cast<int16_t>(mantissa >> (t >> 8));
         table[t] = magnitude;
         table[t + 8192] = static_cast<int16_t>(-magnitude);
     }

@@ -176,7 +176,10 @@ inline void sharedFrequencyIncrements(const FMChannel& channel, uint32_t modulat
 {
     const PhaseBase phase = phaseBaseOf(modulated, channel.block);
     for (int slot = 0; slot < 4; ++slot)
-        increments[slot] = operatorIncrementOf(phase, channel.operators[slot].dt, channel.operators[slot].mul);
+    {
+        const FMOperator& op = channel.operators[slot];
+        increments[slot] = operatorIncrementOf(phase, op.dt, op.mul);
+    }
 }
 
 // Whether the channel's operators take their frequencies from different places.

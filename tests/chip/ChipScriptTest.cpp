@@ -150,8 +150,8 @@ TEST(ChipScriptWav, Pcm24HeaderAndSamples)
     EXPECT_EQ(le32(b, 40), 18u);
     const auto sample = [&](size_t index) {
         const size_t at = 44 + index * 3;
-        const auto raw = static_cast<int32_t>((b[at] << 8) | (b[at + 1] << 16) | (static_cast<uint32_t>(b[at + 2]) << 24));
-        return raw >> 8;
+        const uint32_t bits = (b[at] << 8) | (b[at + 1] << 16) | (static_cast<uint32_t>(b[at + 2]) << 24);
+        return static_cast<int32_t>(bits) >> 8;  // sign-extended from 24 bits
     };
     EXPECT_EQ(sample(0), 4194304);
     EXPECT_EQ(sample(1), -2097152);

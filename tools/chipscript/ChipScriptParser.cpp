@@ -100,8 +100,9 @@ Script parseScript(std::string_view text)
         const auto expect = [&](size_t count, const char* usage) {
             if (arguments == count)
                 return true;
-            script.errors.push_back({lineNumber, message({"'", name, "' takes ", std::to_string(count),
-                                                          count == 1 ? " argument: " : " arguments: ", usage})});
+            const char* noun = count == 1 ? " argument: " : " arguments: ";
+            script.errors.push_back(
+                {lineNumber, message({"'", name, "' takes ", std::to_string(count), noun, usage})});
             return false;
         };
         std::vector<ParseError>& errors = script.errors;
