@@ -1,11 +1,12 @@
 // Plain, uncached chip used as the yardstick for FMChip (see ReferenceChip.h).
 #include "ReferenceChip.h"
 
-#include "Algorithms.h"
 #include "EnvelopeGenerator.h"
+#include "OperatorOutput.h"
 #include "OutputStage.h"
 #include "PhaseGenerator.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
@@ -13,6 +14,53 @@ namespace
 
 // Operator register offsets +0, +4, +8, +12 address operators 1, 3, 2, 4.
 constexpr int SlotOfRegister[4] = {0, 2, 1, 3};
+
+// Which operators modulate operators 1..4 (bit k = operator k + 1) and which are carriers,
+// per algorithm.
+struct Connection
+{
+    unsigned modulators[4];
+    unsigned carriers;
+};
+constexpr Connection Connections[8] = {
+    {{0, 0b0001, 0b0010, 0b0100}, 0b1000}, {{0, 0, 0b0011, 0b0100}, 0b1000},
+    {{0, 0, 0b0010, 0b0101}, 0b1000},      {{0, 0b0001, 0, 0b0110}, 0b1000},
+    {{0, 0b0001, 0, 0b0100}, 0b1010},      {{0, 0b0001, 0b0001, 0b0001}, 0b1110},
+    {{0, 0b0001, 0, 0}, 0b1110},           {{0, 0, 0, 0}, 0b1111},
+};
+
+// One channel from the plain rules: the log-sine/exponent operator of the tables, feedback as
+// a plain shift, modulation through the connection table, all phases advanced, 14-bit limit.
+int32_t plainChannel(FMChannel& ch, const uint32_t (&increment)[4], const uint32_t (&attenuation)[4])
+{
+    int32_t out[4] = {};
+    int32_t sum = 0;
+    for (int s = 0; s < 4; ++s)
+    {
+        int32_t modulation = 0;
+        if (s == 0)
+        {
+            modulation = ch.feedback != 0 ? (ch.op1Last + ch.op1Prev) >> (10 - ch.feedback) : 0;
+        }
+        else
+        {
+            int32_t modulators = 0;
+            for (int m = 0; m < 4; ++m)
+                if (((Connections[ch.algorithm].modulators[s] >> m) & 1u) != 0)
+                    modulators += out[m];
+            modulation = modulators >> 1;
+        }
+        out[s] = fmchip::operatorOutput(static_cast<int32_t>(ch.operators[s].phase >> 10) + modulation,
+                                        attenuation[s]);
+        if (((Connections[ch.algorithm].carriers >> s) & 1u) != 0)
+            sum += out[s];
+    }
+    ch.op1Prev = ch.op1Last;
+    ch.op1Last = out[0];
+    for (int s = 0; s < 4; ++s)
+        ch.operators[s].phase = (ch.operators[s].phase + increment[s]) & 0xFFFFFu;
+    return std::clamp(sum, -8192, 8191);
+}
 
 } // namespace
 
@@ -203,7 +251,7 @@ FMSample ReferenceChip::clock()
             increment[slot] = fmchip::phaseIncrement(s, c, slot);
             attenuation[slot] = fmchip::operatorAttenuation(channel.operators[slot], channel, am);
         }
-        int32_t value = fmchip::evaluateChannel(channel, increment, attenuation);
+        int32_t value = plainChannel(channel, increment, attenuation);
         if (c == 5 && s.dacOn != 0)
             value = fmchip::dacChannelValue(s.dacData);
         value = fmchip::dacOutput(value, s.ladder != 0);

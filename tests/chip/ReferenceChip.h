@@ -4,7 +4,8 @@
 #include "FMChipState.h"
 
 // The chip written the plain way, straight from the rules: every stage recomputed for every
-// operator in every sample, nothing cached. FMChip's optimised clock() must match it bit for bit.
+// operator in every sample, nothing cached, operators from the quarter-wave tables and the
+// algorithms from a connection table. FMChip's optimised clock() must match it bit for bit.
 class ReferenceChip
 {
 public:
