@@ -34,22 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::MidiBuffer midi;
     for (int blocks = 0; blocks < 8 && in.remaining_bytes() > 0; ++blocks)
     {
-        const int n = in.ConsumeIntInRange (1, 8192);
+        const int n = in.ConsumeIntegralInRange<int> (1, 8192);
         buffer.setSize (channels, n, false, false, true);
         midi.clear();
-        const int events = in.ConsumeIntInRange (0, 24);
+        const int events = in.ConsumeIntegralInRange<int> (0, 24);
         for (int e = 0; e < events && in.remaining_bytes() > 0; ++e)
         {
-            const auto bytes = in.ConsumeBytes<uint8_t> (in.ConsumeIntInRange (1, 16));
-            const int position = in.ConsumeIntInRange (-100, n + 100);
+            const auto bytes = in.ConsumeBytes<uint8_t> (in.ConsumeIntegralInRange<int> (1, 16));
+            const int position = in.ConsumeIntegralInRange<int> (-100, n + 100);
             if (! bytes.empty())
                 midi.addEvent (bytes.data(), (int) bytes.size(), position);
         }
         // Host automation between blocks.
-        const int changes = in.ConsumeIntInRange (0, 4);
+        const int changes = in.ConsumeIntegralInRange<int> (0, 4);
         for (int c = 0; c < changes; ++c)
         {
-            auto* p = proc.getParameters()[in.ConsumeIntInRange (0, 52)];
+            auto* p = proc.getParameters()[in.ConsumeIntegralInRange<int> (0, 52)];
             p->setValueNotifyingHost (in.ConsumeFloatingPointInRange (0.0f, 1.0f));
         }
 
