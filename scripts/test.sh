@@ -1,17 +1,49 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs all tests.
+# Builds and runs every test:
+#   asan  - everything built with AddressSanitizer + UndefinedBehaviorSanitizer, all tests (CTest)
+#   tsan  - a ThreadSanitizer build of the tests that run audio and message threads together
+#   fuzz  - each fuzz target for a short while (scripts/fuzz.sh runs them longer)
+# BRAKKA_TEST_STAGES picks stages (default "asan tsan fuzz"); extra arguments go to the asan ctest.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$BRAKKA_ROOT"
 
 bash scripts/setup.sh >/dev/null
+stages="${BRAKKA_TEST_STAGES:-asan tsan fuzz}"
+started=$SECONDS
+stamp() { echo "== $1 ($((SECONDS - started)) s)"; }
 
-BUILD="${BUILD_DIR:-build-test}"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_BUILD_BENCH=OFF >/dev/null
-# JUCE's manifest helper loads the freshly linked plug-in during the build; leak reports from that
-# short-lived helper are not ours to judge, the tests below run with leak detection on.
-ASAN_OPTIONS=detect_leaks=0 cmake --build "$BUILD" -j "$JOBS"
-
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
+for stage in $stages; do
+    case "$stage" in
+    asan)
+        stamp "AddressSanitizer + UBSan build"
+        BUILD=build-test
+        cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_BUILD_BENCH=OFF >/dev/null
+        # JUCE's manifest helper loads the freshly linked plug-in during the build; leak reports
+        # from that short-lived helper are not ours to judge. The tests run with leak detection on.
+        ASAN_OPTIONS=detect_leaks=0 cmake --build "$BUILD" -j "$JOBS"
+        stamp "tests"
+        ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+            ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
+        ;;
+    tsan)
+        stamp "ThreadSanitizer build"
+        BUILD=build-tsan
+        cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_TSAN=ON -DBRAKKA_BUILD_BENCH=OFF \
+            "-DBRAKKA_TEST_AREAS=processor;host" >/dev/null
+        cmake --build "$BUILD" -j "$JOBS" --target processor_tests host_tests
+        stamp "threaded tests"
+        TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$BRAKKA_ROOT/tests/tsan.supp" \
+            ctest --test-dir "$BUILD" --output-on-failure -R 'Threading|Stress'
+        ;;
+    fuzz)
+        stamp "fuzzing"
+        bash scripts/fuzz.sh "${BRAKKA_FUZZ_SECONDS:-20}"
+        ;;
+    *)
+        echo "unknown test stage '$stage'" >&2
+        exit 2
+        ;;
+    esac
+done
+stamp "done"
