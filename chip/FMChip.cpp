@@ -269,6 +269,7 @@ void FMChip::refreshPanning(int channel)
 
 void FMChip::refreshIncrements()
 {
+    const int32_t vibrato = fmchip::vibratoOffset(state_.lfoStep);
     for (int c = 0; c < 6; ++c)
     {
         const uint32_t bit = channelBit(c);
@@ -279,11 +280,24 @@ void FMChip::refreshIncrements()
             fmchip::channelIncrements(state_, c, derived_.increment[c]);
             continue;
         }
-        // A vibrato step often leaves the modulated F-number, and so every increment, as it was.
         const FMChannel& ch = state_.channels[c];
-        const uint32_t modulated = fmchip::modulatedFnum(ch.fnum, ch.pms, fmchip::channelVibrato(state_, ch));
-        if ((derived_.staleIncrements & bit) == 0 && modulated == derived_.modulatedFnum[c])
-            continue;
+        uint32_t modulated = 0;
+        if ((derived_.staleIncrements & bit) != 0)
+        {
+            modulated = fmchip::modulatedFnum(ch.fnum, ch.pms, fmchip::channelVibrato(state_, ch));
+            derived_.vibratoScale[c] = fmchip::PmDepth[ch.pms] * static_cast<int32_t>(ch.fnum);
+        }
+        else
+        {
+            // Only the LFO moved (it steps only while enabled): the same F-number arithmetic
+            // with the depth x F-number product kept per channel; it stays below 2^31 with the
+            // offset, so 32 bits suffice. The result often equals the last one, and then every
+            // increment is still right.
+            const int32_t offset = (derived_.vibratoScale[c] * vibrato) >> 21;
+            modulated = static_cast<uint32_t>(static_cast<int32_t>(ch.fnum) + offset) & 0xFFFu;
+            if (modulated == derived_.modulatedFnum[c])
+                continue;
+        }
         derived_.modulatedFnum[c] = modulated;
         fmchip::sharedFrequencyIncrements(ch, modulated, derived_.increment[c]);
     }

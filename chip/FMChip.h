@@ -59,6 +59,7 @@ private:
         uint32_t staleIncrements = 0;             // one bit per channel: registers changed
         uint32_t vibratoMoved = 0;                // one bit per channel: the LFO stepped
         uint32_t modulatedFnum[6] = {};           // the F-number after vibrato behind 'increment'
+        int32_t vibratoScale[6] = {};             // PmDepth[PMS] x F-number
         uint32_t vibratoChannels = 0;             // one bit per channel with PMS != 0
     };
 
