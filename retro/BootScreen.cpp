@@ -177,7 +177,9 @@ void BootScreen::paint (juce::Graphics& g)
     {
         const juce::Rectangle<int> box (cx, y + 14, cw, nameBoxHeight);
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (cx, y + 14, cw, nameRevealHeight (p));
+        // Below 40 px of width the column is negative; an empty clip hides the name just the
+        // same without handing the graphics context a negative size.
+        g.reduceClipRegion (cx, y + 14, juce::jmax (0, cw), nameRevealHeight (p));
         drawPixelText (g, "BRAKKALABS", box, 6, retroWhite, juce::Justification::centred, true);
     }
 
