@@ -217,6 +217,21 @@ TEST_F (BootFixture, WithoutArtworkTheNameStartsTheBlock)
     EXPECT_TRUE (boundsWhere (early, early.getBounds(), isBright).isEmpty());
 }
 
+TEST_F (BootFixture, ArtworkThatFailsToDecodeIsLeftOut)
+{
+    const char garbage[] = "not a picture at all";
+    auto broken = juce::ImageFileFormat::loadFrom (garbage, sizeof (garbage));
+    ASSERT_FALSE (broken.isValid());
+
+    auto screen = makeScreen (broken);
+    setTime (1.0);
+    const auto image = paintComponent (*screen);
+    EXPECT_EQ (boundsWhere (image, image.getBounds(), isBright), Rect (423, 257, 354, 42));
+
+    tickAt (*screen, 2.0);
+    EXPECT_EQ (finishedCalls, 1);
+}
+
 TEST_F (BootFixture, WithArtworkTheNameSitsBelowIt)
 {
     auto artwork = loadArtwork();
