@@ -1,0 +1,144 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+// The hover tips of the editor in English and Spanish. The texts are UTF-8 (the Spanish ones
+// carry accents), so they become juce::Strings through String::fromUTF8, never the plain char
+// constructor, which would take them for ASCII.
+struct TipText
+{
+    const char* english;
+    const char* spanish;
+
+    juce::String englishText() const { return juce::String::fromUTF8 (english); }
+    juce::String spanishText() const { return juce::String::fromUTF8 (spanish); }
+};
+
+// One constant per control, named after the editor member it belongs to; the editor registers
+// them with BrakkaTooltips, which registers `language` on its own switch first.
+namespace tipTexts
+{
+// The language switch itself.
+inline constexpr TipText language {
+    "Language of these hover tips: English / Spanish",
+    "Idioma de estos textos de ayuda: inglés / español"
+};
+
+// Header: program list, navigation and the DAC switch.
+inline constexpr TipText presetBox {
+    "Factory sounds, grouped by family. Also selectable from your DAW's program list or with MIDI program change.",
+    "Sonidos de fábrica, agrupados por familia. También se eligen desde la lista de programas del DAW o con program change MIDI."
+};
+
+inline constexpr TipText prevButton {
+    "Previous sound",
+    "Sonido anterior"
+};
+
+inline constexpr TipText nextButton {
+    "Next sound",
+    "Sonido siguiente"
+};
+
+inline constexpr TipText ladderButton {
+    "DAC distortion of the first Mega Drive model (the 'ladder effect'): a bit of grit on quiet sounds. Off = the cleaner later models.",
+    "Distorsión del DAC de la primera Mega Drive (el 'ladder effect'): un poco de suciedad en los sonidos bajos. Apagado = los modelos posteriores, más limpios."
+};
+
+// Header knobs (the tips go on the knobs' sliders).
+inline constexpr TipText gainKnob {
+    "Output level, -24 to +18 dB.",
+    "Volumen de salida, -24 a +18 dB."
+};
+
+inline constexpr TipText bendKnob {
+    "Pitch bend range in semitones (0 to 12).",
+    "Rango del pitch bend en semitonos (0 a 12)."
+};
+
+// ALGORITHM panel.
+inline constexpr TipText algorithmSelector {
+    "Algorithm: how the 4 operators connect. Red boxes are heard; the others change their timbre (FM). Algorithm 1 chains everything (brightest), 8 adds the four (organ).",
+    "Algoritmo: cómo se conectan los 4 operadores. Los cuadraditos rojos se escuchan; los otros les cambian el timbre (FM). El 1 encadena todo (lo más brillante), el 8 suma los cuatro (órgano)."
+};
+
+inline constexpr TipText feedbackKnob {
+    "Feedback of operator 1 on itself, 0 to 7. Turns a pure tone into a saw and, at the top, into noise. THE Mega Drive sound.",
+    "Realimentación del operador 1 sobre sí mismo, 0 a 7. Convierte un tono puro en una sierra y, al máximo, en ruido. EL sonido de la Mega Drive."
+};
+
+// LFO panel.
+inline constexpr TipText lfoOnButton {
+    "Turns the chip's single LFO on (shared by the whole chip).",
+    "Prende el único LFO del chip (lo comparte todo el chip)."
+};
+
+inline constexpr TipText lfoRateBox {
+    "LFO speed: the 8 rates the chip offers.",
+    "Velocidad del LFO: las 8 que ofrece el chip."
+};
+
+inline constexpr TipText amsKnob {
+    "AMS - tremolo depth: 0, 1.4, 5.9 or 11.8 dB. Only on operators with AM lit.",
+    "AMS - profundidad del trémolo: 0; 1,4; 5,9 u 11,8 dB. Solo en los operadores con AM prendido."
+};
+
+inline constexpr TipText pmsKnob {
+    "PMS - vibrato depth, 0 to 7 (up to about 80 cents).",
+    "PMS - profundidad del vibrato, 0 a 7 (hasta unos 80 centésimos)."
+};
+
+// CHIP REGISTERS panel.
+inline constexpr TipText registerView {
+    "The bytes this sound writes into the chip, live (channel 1). The same values a Mega Drive game would send.",
+    "Los bytes que este sonido le escribe al chip, en vivo (canal 1). Los mismos valores que mandaría un juego de Mega Drive."
+};
+
+// The header button that opens the cartridge shelf.
+inline constexpr TipText shelfButton {
+    "Browse the factory sounds as a shelf of cartridges, one per family.",
+    "Recorrer los sonidos de fábrica como una góndola de cartuchos, uno por familia."
+};
+
+// The nine knobs of every operator, in the order AR, D1R, SL, D2R, RR, TL, KS, MUL, DT. The
+// texts do not name the operator, so all four panels share them.
+inline constexpr std::array<TipText, 9> operatorKnobs { {
+    { "AR - attack rate, 0 to 31: how fast the sound appears. 31 = instant, low values = slow fade-in (strings, pads).",
+      "AR - ataque, 0 a 31: qué tan rápido aparece el sonido. 31 = instantáneo, valores bajos = entra despacio (cuerdas, colchones)." },
+    { "D1R - first decay, 0 to 31: how fast it falls after the attack, down to SL.",
+      "D1R - primera caída, 0 a 31: qué tan rápido baja después del ataque, hasta el nivel SL." },
+    { "SL - sustain level, 0 to 15: where the first decay stops. 0 = stays at full level, 15 = falls almost to silence.",
+      "SL - nivel de sostén, 0 a 15: dónde se frena la primera caída. 0 = queda al máximo, 15 = cae casi al silencio." },
+    { "D2R - second decay, 0 to 31: keeps falling while the key is held. 0 = holds forever (organ).",
+      "D2R - segunda caída, 0 a 31: sigue bajando mientras tenés la tecla apretada. 0 = se mantiene para siempre (órgano)." },
+    { "RR - release, 0 to 15: how long it rings after you let go of the key. Low = long tail.",
+      "RR - suelta, 0 a 15: cuánto sigue sonando al soltar la tecla. Bajo = cola larga." },
+    { "TL - total level, 0 to 127: 0 is loudest, 127 is silent. On an operator that modulates, this is the brightness.",
+      "TL - volumen, 0 a 127: 0 es lo más fuerte, 127 es mudo. En un operador que modula, esto es el brillo." },
+    { "KS - key scale, 0 to 3: higher notes get faster envelopes, like a real piano.",
+      "KS - escala de teclado, 0 a 3: las notas agudas tienen envolventes más rápidas, como un piano de verdad." },
+    { "MUL - frequency multiplier, 0 to 15 (0 = half). On modulators: 1 warm, 2 hollow, odd values like 7 or 11 give bells and metal.",
+      "MUL - multiplicador de frecuencia, 0 a 15 (0 = la mitad). En los que modulan: 1 cálido, 2 hueco, impares como 7 u 11 dan campanas y metal." },
+    { "DT - detune, -3 to +3: a tiny pitch shift. Detuning two operators against each other makes the sound wider.",
+      "DT - desafinado, -3 a +3: corre apenas la afinación. Desafinar dos operadores entre sí ensancha el sonido." },
+} };
+
+// The other controls of every operator panel.
+inline constexpr TipText envelope {
+    "Envelope of this operator: how its level moves in time (attack, decays, release). The higher it starts, the louder (TL).",
+    "Envolvente de este operador: cómo se mueve su nivel en el tiempo (ataque, caídas, suelta). Más arriba empieza, más fuerte (TL)."
+};
+
+inline constexpr TipText amButton {
+    "AM: this operator follows the LFO tremolo (set its depth with AMS).",
+    "AM: este operador sigue el trémolo del LFO (la profundidad se elige con AMS)."
+};
+
+inline constexpr TipText ssgBox {
+    "SSG-EG: repeating envelopes of the chip (saw, triangle, one-shot). Great for pulsing pads and weird textures.",
+    "SSG-EG: envolventes que se repiten, propias del chip (sierra, triángulo, una vez). Sirven para colchones que laten y texturas raras."
+};
+
+} // namespace tipTexts
