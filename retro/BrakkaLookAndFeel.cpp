@@ -54,12 +54,12 @@ BrakkaLookAndFeel::~BrakkaLookAndFeel()
 
 juce::Font BrakkaLookAndFeel::makeFont (const juce::Typeface::Ptr& typeface, float height)
 {
-    auto options = juce::FontOptions().withHeight (height);
-
+    // Built from the typeface itself so the options carry its own name and style; adding a
+    // typeface to default options afterwards mismatches the style and trips JUCE's checks.
     if (typeface != nullptr)
-        options = options.withTypeface (typeface);
+        return juce::Font (juce::FontOptions (typeface).withHeight (height));
 
-    return juce::Font (options);
+    return juce::Font (juce::FontOptions().withHeight (height));
 }
 
 juce::Font BrakkaLookAndFeel::getMonoFont (float height) const
