@@ -87,7 +87,16 @@ bool BrakkaTooltips::saveLanguage (int languageToSave)
         if (! out.openedOk())
             return false;
 
-        const juce::String text (languageToSave == 1 ? "tooltips=es\n" : "tooltips=en\n");
+        // The file is shared by the maker's plug-ins: keep every line that is not ours.
+        juce::StringArray lines;
+        if (file.existsAsFile() && file.getSize() < 65536)
+            lines.addLines (file.loadFileAsString());
+        lines.removeEmptyStrings();
+        for (int i = lines.size(); --i >= 0;)
+            if (lines[i].trim().startsWith ("tooltips="))
+                lines.remove (i);
+        lines.add (languageToSave == 1 ? "tooltips=es" : "tooltips=en");
+        const auto text = lines.joinIntoString ("\n") + "\n";
 
         if (! out.writeText (text, false, false, "\r\n"))
             return false;

@@ -96,13 +96,14 @@ TEST_F (WidgetTooltips, SettingsFileIsWrittenWholeInTheBrakkalabsFolder)
     EXPECT_EQ (BrakkaTooltips::settingsFile(), settings());
     EXPECT_FALSE (folder().exists());
 
-    // The folder is created when missing; each write leaves exactly one line and no temporary file.
+    // The folder is created when missing; each write leaves exactly one line of ours and no
+    // temporary file, and keeps the lines other plug-ins of the maker keep there.
     EXPECT_TRUE (BrakkaTooltips::saveLanguage (1));
     EXPECT_EQ (settingsBytes(), "tooltips=es\r\n");
 
     writeSettings ("volume=3\r\ntooltips=es\r\ntheme=dark\r\n");
     EXPECT_TRUE (BrakkaTooltips::saveLanguage (0));
-    EXPECT_EQ (settingsBytes(), "tooltips=en\r\n");
+    EXPECT_EQ (settingsBytes(), "volume=3\r\ntheme=dark\r\ntooltips=en\r\n");
     EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
@@ -203,14 +204,14 @@ TEST_F (WidgetTooltips, ClickSwitchesEveryControlAtOnce)
     EXPECT_EQ (tooltips.getLanguage(), 0);
     EXPECT_EQ (tooltips.langSwitch.getLanguage(), 0);
     EXPECT_FALSE (tooltips.langSwitch.getToggleState()); // the switch itself never latches
-    EXPECT_EQ (settingsBytes(), "tooltips=en\r\n");
+    EXPECT_EQ (settingsBytes(), "volume=3\r\ntooltips=en\r\n");
 
     for (const auto& t : all)
         EXPECT_EQ (t.control.getTooltip(), t.text.englishText());
 
     click (tooltips);
     EXPECT_EQ (tooltips.getLanguage(), 1);
-    EXPECT_EQ (settingsBytes(), "tooltips=es\r\n");
+    EXPECT_EQ (settingsBytes(), "volume=3\r\ntooltips=es\r\n");
 
     for (const auto& t : all)
         EXPECT_EQ (t.control.getTooltip(), t.text.spanishText());
