@@ -1,6 +1,7 @@
 #include "VezivurEZProcessor.h"
 
 #include "FactoryPresets.h"
+#include "VezivurEZEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +66,7 @@ bool VezivurEZProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VezivurEZProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VezivurEZEditor (*this);
 }
 
 bool VezivurEZProcessor::hasEditor() const { return true; }

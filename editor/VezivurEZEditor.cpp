@@ -1,0 +1,386 @@
+#include "VezivurEZEditor.h"
+
+#include "AlgorithmDiagrams.h"
+#include "BinaryData.h"
+#include "FactoryPresets.h"
+#include "RetroPalette.h"
+#include "TipTexts.h"
+
+#include <cstring>
+
+namespace
+{
+
+// The editor's theme: warm amber accents over the console palette.
+const AccentColours editorAccents { juce::Colour (0xFFFFAC57u), juce::Colour (0xFFCE5734u),
+                                    juce::Colour (0xFFFF7434u) };
+
+struct OperatorKnobInfo
+{
+    const char* title;
+    const char* suffix;
+};
+
+// Grid order of an operator panel: the envelope rates first, then level and pitch.
+constexpr std::array<OperatorKnobInfo, 9> operatorKnobInfo { {
+    { "AR", "ar" }, { "D1R", "d1r" }, { "SL", "sl" },
+    { "D2R", "d2r" }, { "RR", "rr" }, { "TL", "tl" },
+    { "KS", "ks" }, { "MUL", "mul" }, { "DT", "dt" },
+} };
+
+juce::Image decodeImage (const void* data, int size)
+{
+    // A failed decode leaves an invalid image; paint and the boot screen simply leave it out.
+    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+}
+
+} // namespace
+
+//==============================================================================
+VezivurEZEditor::VezivurEZEditor (VezivurEZProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      lookAndFeel (editorAccents)
+{
+    setLookAndFeel (&lookAndFeel);
+    // paint covers every pixel, so nothing behind the window needs drawing first.
+    setOpaque (true);
+
+    logoImage = decodeImage (BinaryData::wordmark_png, BinaryData::wordmark_pngSize);
+    bootImage = decodeImage (BinaryData::dog_png, BinaryData::dog_pngSize);
+
+    algorithmValue = processor.parameters.getRawParameterValue ("alg");
+
+    // Filled before the change callback exists, so filling it cannot load a program.
+    fillPresetBox();
+    presetBox.onChange = [this]
+    {
+        // Section headings and "nothing selected" have no id; only real items load a program.
+        if (const auto id = presetBox.getSelectedId(); id >= 1)
+            processor.setCurrentProgram (id - 1);
+    };
+    addAndMakeVisible (presetBox);
+
+    prevButton.onClick = [this] { processor.setCurrentProgram (previousProgram (processor.getCurrentProgram())); };
+    nextButton.onClick = [this] { processor.setCurrentProgram (nextProgram (processor.getCurrentProgram())); };
+    addAndMakeVisible (prevButton);
+    addAndMakeVisible (nextButton);
+
+    ladderButton.setClickingTogglesState (true);
+    ladderButton.setColour (juce::TextButton::buttonColourId, BrakkaLookAndFeel::trackColour);
+    ladderButton.setColour (juce::TextButton::buttonOnColourId, BrakkaLookAndFeel::accentDark.withAlpha ((juce::uint8) 0xBF));
+    ladderButton.setColour (juce::TextButton::textColourOffId, BrakkaLookAndFeel::outlineColour);
+    ladderButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    addAndMakeVisible (ladderButton);
+    ladderAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters, "ladder",
+                                                                                              ladderButton);
+
+    setupKnob (gainKnob, "gain", "OUTPUT");
+    setupKnob (bendKnob, "bendRange", "BEND");
+
+    algorithmSelector = std::make_unique<fmui::AlgorithmSelector> (*processor.parameters.getParameter ("alg"), lookAndFeel);
+    addAndMakeVisible (*algorithmSelector);
+
+    algorithmTitle.setText ("ALGORITHM", juce::Colours::white);
+    algorithmTitle.justification = juce::Justification::centredLeft;
+    addAndMakeVisible (algorithmTitle);
+
+    setupKnob (feedbackKnob, "fb", "FEEDBACK");
+
+    lfoTitle.setText ("LFO", juce::Colours::white);
+    lfoTitle.justification = juce::Justification::centredLeft;
+    addAndMakeVisible (lfoTitle);
+
+    addAndMakeVisible (lfoOnButton);
+    lfoOnAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters, "lfoOn",
+                                                                                             lfoOnButton);
+
+    lfoOnLabel.setText ("ON", juce::dontSendNotification);
+    lfoOnLabel.setColour (juce::Label::textColourId, BrakkaLookAndFeel::outlineColour);
+    lfoOnLabel.setFont (juce::FontOptions (12.0f));
+    addAndMakeVisible (lfoOnLabel);
+
+    addChoices (lfoRateBox, "lfoFreq");
+    addAndMakeVisible (lfoRateBox);
+    if (processor.parameters.getParameter ("lfoFreq") != nullptr)
+        lfoRateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameters,
+                                                                                                     "lfoFreq", lfoRateBox);
+
+    setupKnob (amsKnob, "ams", "AMS");
+    setupKnob (pmsKnob, "pms", "PMS");
+
+    registerView = std::make_unique<fmui::RegisterView> (processor, lookAndFeel);
+    addAndMakeVisible (*registerView);
+
+    registersTitle.setText ("CHIP REGISTERS", juce::Colours::white);
+    registersTitle.justification = juce::Justification::centredLeft;
+    addAndMakeVisible (registersTitle);
+
+    for (int t = 0; t < params::numOperators; ++t)
+        addOperatorControls (t);
+
+    addAndMakeVisible (tooltips.langSwitch);
+
+    tooltips.add (presetBox, tipTexts::presetBox);
+    tooltips.add (prevButton, tipTexts::prevButton);
+    tooltips.add (nextButton, tipTexts::nextButton);
+    tooltips.add (ladderButton, tipTexts::ladderButton);
+    tooltips.add (gainKnob.slider, tipTexts::gainKnob);
+    tooltips.add (bendKnob.slider, tipTexts::bendKnob);
+    tooltips.add (*algorithmSelector, tipTexts::algorithmSelector);
+    tooltips.add (feedbackKnob.slider, tipTexts::feedbackKnob);
+    tooltips.add (lfoOnButton, tipTexts::lfoOnButton);
+    tooltips.add (lfoRateBox, tipTexts::lfoRateBox);
+    tooltips.add (amsKnob.slider, tipTexts::amsKnob);
+    tooltips.add (pmsKnob.slider, tipTexts::pmsKnob);
+    tooltips.add (*registerView, tipTexts::registerView);
+
+    // One cartridge per family, with the names the host's program list shows.
+    auto families = retro::makeShelfFamilies ([this] (int i) { return processor.getProgramName (i); });
+    shelf = std::make_unique<retro::CartridgeShelf> (std::move (families),
+                                                     [this] (int program) { processor.setCurrentProgram (program); });
+    shelf->onClose = [this] { shelf->setVisible (false); };
+    addChildComponent (*shelf);
+
+    shelfButton.onClick = [this] { openShelf(); };
+    shelfButton.setColour (juce::TextButton::buttonColourId, retro::retroColour (52, 52, 87));
+    addAndMakeVisible (shelfButton);
+    tooltips.add (shelfButton, tipTexts::shelfButton);
+
+    if (! retro::bootShown)
+    {
+        bootScreen = std::make_unique<retro::BootScreen> (bootImage);
+
+        // The screen hides itself before calling this, and must not be deleted from inside its
+        // own callback: the deletion is posted, and skipped if the window has closed meanwhile.
+        bootScreen->onFinished = [safeThis = juce::Component::SafePointer<VezivurEZEditor> (this)]
+        {
+            juce::MessageManager::callAsync ([safeThis]
+                                             {
+                                                 if (auto* editor = safeThis.getComponent())
+                                                     editor->bootScreen.reset();
+                                             });
+        };
+        addAndMakeVisible (*bootScreen);
+    }
+
+    setSize (defaultWidth, defaultHeight);
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+
+    // The corner grip is kept above ordinary children; the boot screen must still cover it, or
+    // the grip would be drawn over the animation.
+    if (bootScreen != nullptr)
+    {
+        bootScreen->setAlwaysOnTop (true);
+        bootScreen->toFront (false);
+    }
+
+    // The roles are right from the first frame rather than one tick later, and the live views
+    // are drawn with what they show now when the window first appears.
+    refreshOperatorRoles();
+    refreshLiveViews();
+    startTimer (refreshIntervalMs);
+}
+
+VezivurEZEditor::~VezivurEZEditor()
+{
+    stopTimer();
+    // The look-and-feel is a member: no child may still point at it when the members go.
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void VezivurEZEditor::addOperatorControls (int t)
+{
+    auto& op = operators[(size_t) t];
+
+    op.envelope = std::make_unique<fmui::EnvelopeView> (processor.parameters, t);
+    addAndMakeVisible (*op.envelope);
+
+    for (size_t k = 0; k < operatorKnobInfo.size(); ++k)
+    {
+        setupKnob (op.knobs[k], operatorParameterId (t, operatorKnobInfo[k].suffix), operatorKnobInfo[k].title);
+        tooltips.add (op.knobs[k].slider, tipTexts::operatorKnobs[k]);
+    }
+
+    addAndMakeVisible (op.amButton);
+    op.amAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        processor.parameters, operatorParameterId (t, "am"), op.amButton);
+
+    op.amLabel.setText ("AM", juce::dontSendNotification);
+    op.amLabel.setColour (juce::Label::textColourId, BrakkaLookAndFeel::outlineColour);
+    op.amLabel.setFont (juce::FontOptions (12.0f));
+    addAndMakeVisible (op.amLabel);
+
+    const auto ssgId = operatorParameterId (t, "ssg");
+    addChoices (op.ssgBox, ssgId);
+    addAndMakeVisible (op.ssgBox);
+    if (processor.parameters.getParameter (ssgId) != nullptr)
+        op.ssgAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameters,
+                                                                                                    ssgId, op.ssgBox);
+
+    op.roleLabel.justification = juce::Justification::centredRight;
+    addAndMakeVisible (op.roleLabel);
+
+    tooltips.add (*op.envelope, tipTexts::envelope);
+    tooltips.add (op.amButton, tipTexts::amButton);
+    tooltips.add (op.ssgBox, tipTexts::ssgBox);
+}
+
+void VezivurEZEditor::addChoices (juce::ComboBox& box, const juce::String& parameterId)
+{
+    // A missing parameter leaves the list empty rather than failing.
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (parameterId)))
+        box.addItemList (choice->choices, 1);
+}
+
+void VezivurEZEditor::setupKnob (LabelledKnob& knob, const juce::String& parameterId, const juce::String& title)
+{
+    knob.slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 48, 15);
+    addAndMakeVisible (knob.slider);
+
+    knob.title.setText (title, retro::retroColour (206, 206, 255));
+    addAndMakeVisible (knob.title);
+
+    if (processor.parameters.getParameter (parameterId) != nullptr)
+        knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters,
+                                                                                                 parameterId, knob.slider);
+}
+
+void VezivurEZEditor::fillPresetBox()
+{
+    presetBox.clear (juce::dontSendNotification);
+
+    const char* previousFamily = nullptr;
+
+    for (int i = 0; i < numFactoryPresets; ++i)
+    {
+        const auto& preset = factoryPresets[(size_t) i];
+
+        if (previousFamily == nullptr || std::strcmp (previousFamily, preset.familyName) != 0)
+        {
+            const auto family = juce::String::fromUTF8 (preset.familyName);
+            if (family.isNotEmpty())
+                presetBox.addSectionHeading (family);
+        }
+        previousFamily = preset.familyName;
+
+        if (const auto name = processor.getProgramName (i); name.isNotEmpty())
+            presetBox.addItem (name, i + 1);
+    }
+
+    const auto current = processor.getCurrentProgram();
+    presetBox.setSelectedId (current + 1, juce::dontSendNotification);
+    lastProgram = current;
+}
+
+void VezivurEZEditor::openShelf()
+{
+    shelf->currentProgram = processor.getCurrentProgram();
+    shelf->repaint();
+    shelf->setVisible (true);
+    shelf->toFront (true);
+    shelf->grabKeyboardFocus();
+}
+
+int VezivurEZEditor::previousProgram (int current) noexcept
+{
+    if (! juce::isPositiveAndBelow (current, numFactoryPresets))
+        return numFactoryPresets - 1;
+    return (current + numFactoryPresets - 1) % numFactoryPresets;
+}
+
+int VezivurEZEditor::nextProgram (int current) noexcept
+{
+    if (! juce::isPositiveAndBelow (current, numFactoryPresets))
+        return 0;
+    return (current + 1) % numFactoryPresets;
+}
+
+int VezivurEZEditor::currentAlgorithm() const noexcept
+{
+    // Truncated, not rounded, and clamped: a value read mid-automation may lie between steps.
+    const auto value = algorithmValue != nullptr ? algorithmValue->load (std::memory_order_relaxed) : 0.0f;
+    return juce::jlimit (0, 7, (int) value);
+}
+
+//==============================================================================
+void VezivurEZEditor::timerCallback()
+{
+    // Programs change from the host, MIDI, the shelf and the buttons; all of them reach the list
+    // here, without the list calling back into the processor.
+    if (const auto current = processor.getCurrentProgram(); current != lastProgram)
+    {
+        lastProgram = current;
+        presetBox.setSelectedId (current + 1, juce::dontSendNotification);
+    }
+
+    refreshOperatorRoles();
+    refreshLiveViews();
+}
+
+namespace
+{
+bool sameEnvelope (const fmui::EnvelopeValues& a, const fmui::EnvelopeValues& b) noexcept
+{
+    return a.ar == b.ar && a.d1r == b.d1r && a.sl == b.sl && a.d2r == b.d2r && a.rr == b.rr && a.tl == b.tl;
+}
+} // namespace
+
+void VezivurEZEditor::refreshLiveViews()
+{
+    // Each view is repainted when what it shows has changed since it was last asked to: the
+    // envelope's six values, any byte of the register snapshot, the blink of the algorithm
+    // marker. (The selector repaints itself when the algorithm changes.)
+    for (size_t t = 0; t < operators.size(); ++t)
+    {
+        auto& view = *operators[t].envelope;
+        if (const auto values = view.readValues(); ! sameEnvelope (values, shownEnvelopes[t]))
+        {
+            shownEnvelopes[t] = values;
+            view.repaint();
+        }
+    }
+
+    bool registersChanged = false;
+    for (size_t address = 0; address < shownRegisters.size(); ++address)
+    {
+        const auto value = processor.registerSnapshot[address].load (std::memory_order_relaxed);
+        registersChanged = registersChanged || value != shownRegisters[address];
+        shownRegisters[address] = value;
+    }
+    if (registersChanged)
+        registerView->repaint();
+
+    // The blinking marker lives in the selected algorithm's cell; only that cell changes.
+    if (const auto marker = fmui::AlgorithmSelector::isMarkerVisible (juce::Time::getMillisecondCounter()); marker != shownMarker)
+    {
+        shownMarker = marker;
+        algorithmSelector->repaint (algorithmSelector->getCellBounds (algorithmSelector->getSelected()).getSmallestIntegerContainer());
+    }
+}
+
+void VezivurEZEditor::refreshOperatorRoles()
+{
+    const auto algorithm = currentAlgorithm();
+    static const auto carrierColour = retro::retroColour (255, 87, 52);
+    static const auto modulatorColour = retro::retroColour (116, 116, 172);
+
+    for (int t = 0; t < params::numOperators; ++t)
+    {
+        auto& op = operators[(size_t) t];
+        const auto carrier = fmui::isCarrier (algorithm, t);
+
+        // Repaints only when the text or colour changes.
+        op.roleLabel.setText (carrier ? "CARRIER" : "MODULATOR", carrier ? carrierColour : modulatorColour);
+
+        if (op.envelope->carrier != carrier)
+        {
+            op.envelope->carrier = carrier;
+            // The panel outline shows the role; only this panel needs redrawing.
+            repaint (op.area);
+        }
+    }
+}
