@@ -1,0 +1,175 @@
+// What the refresh tick asks the window to redraw: nothing while idle but the marker's blink,
+// the views whose picture changed, and an operator panel when its role changed.
+
+#include "EditorTestSupport.h"
+
+#include "RecordingPeer.h"
+
+using editortest::setFromHost;
+
+namespace
+{
+
+struct RecordedEditor
+{
+    RecordedEditor()
+    {
+        retro::bootShown = true;
+        processor.prepareToPlay (48000.0, 512);
+        setFromHost (processor, "alg", 0.0f);
+        runBlock();
+        editor = std::make_unique<VezivurEZEditor> (processor);
+        window = std::make_unique<RecordedWindow> (*editor);
+        editor->timerCallback();
+        peer().performAnyPendingRepaintsNow();
+    }
+
+    ~RecordedEditor()
+    {
+        window.reset();
+        editor.reset();
+    }
+
+    RecordingPeer& peer() { return window->peer(); }
+    EditorTestAccess access() { return EditorTestAccess (*editor); }
+
+    void runBlock()
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    // The area invalidated since the last paint, then painted.
+    juce::RectangleList<int> tick()
+    {
+        editor->timerCallback();
+        auto invalid = peer().pending;
+        peer().performAnyPendingRepaintsNow();
+        return invalid;
+    }
+
+    VezivurEZProcessor processor;
+    std::unique_ptr<VezivurEZEditor> editor;
+    std::unique_ptr<RecordedWindow> window;
+};
+
+juce::Rectangle<int> markerCell (EditorTestAccess& a)
+{
+    auto& selector = a.algorithmSelector();
+    return selector.getCellBounds (selector.getSelected()).getSmallestIntegerContainer() + selector.getPosition();
+}
+
+bool within (const juce::RectangleList<int>& region, juce::Rectangle<int> area)
+{
+    for (const auto& r : region)
+        if (! area.contains (r))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST (EditorRepaint, AnIdleTickRedrawsAtMostTheBlinkingMarker)
+{
+    RecordedEditor r;
+    auto a = r.access();
+
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto invalid = r.tick();
+        EXPECT_TRUE (within (invalid, markerCell (a))) << i << " " << invalid.getBounds().toString();
+        juce::Thread::sleep (20);
+    }
+}
+
+TEST (EditorRepaint, TheMarkerBlinksWhileTheTimerRuns)
+{
+    RecordedEditor r;
+    auto a = r.access();
+
+    // Within 800 ms of ticks the marker turns at least once, and only its cell is redrawn.
+    bool blinked = false;
+    for (int i = 0; i < 40 && ! blinked; ++i)
+    {
+        juce::Thread::sleep (20);
+        const auto invalid = r.tick();
+        blinked = ! invalid.isEmpty();
+        if (blinked)
+        {
+            EXPECT_EQ (invalid.getBounds(), markerCell (a));
+        }
+    }
+    EXPECT_TRUE (blinked);
+}
+
+TEST (EditorRepaint, AnEnvelopeChangeRedrawsThatEnvelope)
+{
+    RecordedEditor r;
+    auto a = r.access();
+
+    setFromHost (r.processor, "op2_ar", 5.0f);
+    r.peer().performAnyPendingRepaintsNow(); // the knob's own repaint, which the attachment asked for
+    const auto invalid = r.tick();
+
+    const auto view = a.op (1).envelope->getBounds();
+    EXPECT_TRUE (invalid.containsRectangle (view)) << invalid.getBounds().toString();
+    for (int t : { 0, 2, 3 })
+        EXPECT_FALSE (invalid.intersectsRectangle (a.op (t).envelope->getBounds())) << t;
+    EXPECT_FALSE (invalid.intersectsRectangle (a.registerView().getBounds()));
+
+    // Drawn once: the next tick leaves it alone.
+    EXPECT_FALSE (r.tick().intersectsRectangle (view));
+}
+
+TEST (EditorRepaint, NewRegisterBytesRedrawTheRegisterView)
+{
+    RecordedEditor r;
+    auto a = r.access();
+
+    setFromHost (r.processor, "fb", 1.0f);
+    r.peer().performAnyPendingRepaintsNow();
+    EXPECT_FALSE (r.tick().intersectsRectangle (a.registerView().getBounds())); // not written yet
+
+    r.runBlock(); // the audio thread writes the new feedback into $B0
+    EXPECT_TRUE (r.tick().containsRectangle (a.registerView().getBounds()));
+    EXPECT_FALSE (r.tick().intersectsRectangle (a.registerView().getBounds()));
+}
+
+TEST (EditorRepaint, ARoleChangeRedrawsOnlyThatPanel)
+{
+    RecordedEditor r;
+    auto a = r.access();
+
+    // Algorithm 1 to 5: operator 2 becomes a carrier, the others keep their roles.
+    setFromHost (r.processor, "alg", 4.0f);
+    const auto invalid = r.tick();
+
+    EXPECT_TRUE (invalid.containsRectangle (a.op (1).area));
+    for (int t : { 0, 2, 3 })
+        EXPECT_FALSE (invalid.intersectsRectangle (a.op (t).area)) << t;
+
+    // And it is drawn with the accent outline.
+    const auto& image = r.peer().image;
+    const auto edge = image.getPixelAt (a.op (1).area.getCentreX(), a.op (1).area.getY());
+    EXPECT_GT (edge.getRed(), 150);
+    EXPECT_LT (edge.getBlue(), 90);
+}
+
+TEST (EditorRepaint, TheBackgroundStaysSharpOnADenseDisplay)
+{
+    editortest::Fixture f;
+    auto a = f.access();
+    const auto image = f.editor->createComponentSnapshot (f.editor->getLocalBounds(), true, 2.0f);
+    ASSERT_EQ (image.getWidth(), 2400);
+    ASSERT_EQ (image.getHeight(), 1560);
+
+    // A hairline outline is one device pixel on a double-density display: the row just inside
+    // it is panel black, not a blurred half of the line.
+    const auto& area = a.op (3).area;
+    const auto x = 2 * area.getCentreX();
+    const auto edge = image.getPixelAt (x, 2 * area.getY());
+    const auto inside = image.getPixelAt (x, 2 * area.getY() + 2);
+    EXPECT_GT (edge.getBrightness(), 0.5f) << edge.toDisplayString (true);
+    EXPECT_LT (inside.getBrightness(), 0.15f) << inside.toDisplayString (true);
+}
