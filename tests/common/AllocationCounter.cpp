@@ -12,7 +12,9 @@
 #endif
 
 #if BRAKKA_SANITIZER_HOOKS
- #include <sanitizer/allocator_interface.h>
+// Declared here because GCC installs the sanitizer runtimes without this header.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
+                                                          void (*freeHook) (const volatile void*));
 #endif
 
 namespace
