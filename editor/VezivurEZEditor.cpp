@@ -272,7 +272,7 @@ void VezivurEZEditor::fillPresetBox()
     }
 
     const auto current = processor.getCurrentProgram();
-    presetBox.setSelectedId (current + 1, juce::dontSendNotification);
+    presetBox.setSelectedId (programItemId (current), juce::dontSendNotification);
     lastProgram = current;
 }
 
@@ -282,7 +282,16 @@ void VezivurEZEditor::openShelf()
     shelf->repaint();
     shelf->setVisible (true);
     shelf->toFront (true);
-    shelf->grabKeyboardFocus();
+    // Escape closes the shelf; focus can only go to a component that is on screen.
+    if (shelf->isShowing())
+        shelf->grabKeyboardFocus();
+}
+
+int VezivurEZEditor::programItemId (int program) noexcept
+{
+    // A restored state may carry any number at all; outside the factory range no item matches
+    // (id 0 selects nothing), and program + 1 must not overflow on the way.
+    return juce::isPositiveAndBelow (program, numFactoryPresets) ? program + 1 : 0;
 }
 
 int VezivurEZEditor::previousProgram (int current) noexcept
@@ -314,7 +323,7 @@ void VezivurEZEditor::timerCallback()
     if (const auto current = processor.getCurrentProgram(); current != lastProgram)
     {
         lastProgram = current;
-        presetBox.setSelectedId (current + 1, juce::dontSendNotification);
+        presetBox.setSelectedId (programItemId (current), juce::dontSendNotification);
     }
 
     refreshOperatorRoles();

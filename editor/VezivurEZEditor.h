@@ -52,6 +52,9 @@ public:
     static int previousProgram (int current) noexcept;
     static int nextProgram (int current) noexcept;
 
+    // The program list's item id for a program: program + 1, or 0 (nothing) outside 0..45.
+    static int programItemId (int program) noexcept;
+
 private:
     // A rotary knob with its pixel-font title above it.
     struct LabelledKnob
