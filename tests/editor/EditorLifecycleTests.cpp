@@ -138,6 +138,8 @@ TEST (EditorLifecycle, OpenAndCloseManyTimesOnOneProcessor)
             a.bootScreen()->mouseDown (editortest::clickAt (*a.bootScreen(), { 5.0f, 5.0f }));
 
         pumpMessages();
+        // As a plug-in wrapper closes an editor: the processor is told first.
+        processor.editorBeingDeleted (editor.get());
         editor.reset();
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
         pumpMessages();

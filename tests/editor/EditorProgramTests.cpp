@@ -4,6 +4,9 @@
 
 #include "FactoryPresets.h"
 
+#include <cstring>
+#include <limits>
+
 using editortest::Fixture;
 using editortest::plainValue;
 using editortest::pumpMessages;
@@ -177,6 +180,15 @@ TEST (EditorPrograms, PreviousAndNextWrapAround)
 
     EXPECT_EQ (VezivurEZEditor::previousProgram (17), 16);
     EXPECT_EQ (VezivurEZEditor::nextProgram (17), 18);
+    EXPECT_EQ (VezivurEZEditor::previousProgram (std::numeric_limits<int>::max()), 45);
+    EXPECT_EQ (VezivurEZEditor::nextProgram (std::numeric_limits<int>::max()), 0);
+    EXPECT_EQ (VezivurEZEditor::nextProgram (std::numeric_limits<int>::min()), 0);
+
+    EXPECT_EQ (VezivurEZEditor::programItemId (0), 1);
+    EXPECT_EQ (VezivurEZEditor::programItemId (45), 46);
+    EXPECT_EQ (VezivurEZEditor::programItemId (46), 0);
+    EXPECT_EQ (VezivurEZEditor::programItemId (-1), 0);
+    EXPECT_EQ (VezivurEZEditor::programItemId (std::numeric_limits<int>::max()), 0);
 }
 
 TEST (EditorPrograms, ShelfOpensOverEverythingOnTheCurrentProgram)

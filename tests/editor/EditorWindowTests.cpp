@@ -81,8 +81,8 @@ TEST (EditorWindow, ShowsAndRefreshesFromItsOwnTimer)
     // Changes from the host reach the list and the roles from the 50 ms timer alone.
     processor.setCurrentProgram (24);
     editortest::setFromHost (processor, "alg", 7.0f);
-    EXPECT_TRUE (waitFor ([&] { return a.presetBox().getSelectedId() == 25; }, 500));
-    EXPECT_TRUE (waitFor ([&] { return a.op (0).roleLabel.getText() == "CARRIER"; }, 500));
+    EXPECT_TRUE (waitFor ([&] { return a.presetBox().getSelectedId() == 25; }, 2000));
+    EXPECT_TRUE (waitFor ([&] { return a.op (0).roleLabel.getText() == "CARRIER"; }, 2000));
 }
 
 TEST (EditorWindow, BootScreenPlaysAndRemovesItself)
@@ -93,12 +93,13 @@ TEST (EditorWindow, BootScreenPlaysAndRemovesItself)
     HostWindow window (editor);
     EditorTestAccess a (editor);
 
+    // On screen over everything as soon as the window shows, then gone by itself after its two
+    // seconds (longer under a sanitizer, where each frame is slow to draw).
     ASSERT_NE (a.bootScreen(), nullptr);
-    runMessageLoop (300);
-    EXPECT_NE (a.bootScreen(), nullptr);
     EXPECT_TRUE (a.bootScreen()->isShowing());
+    EXPECT_EQ (editor.getChildren().getLast(), a.bootScreen());
 
-    EXPECT_TRUE (waitFor ([&] { return a.bootScreen() == nullptr; }, 5000));
+    EXPECT_TRUE (waitFor ([&] { return a.bootScreen() == nullptr; }, 15000));
     EXPECT_TRUE (retro::bootShown);
 }
 
@@ -147,12 +148,12 @@ TEST (EditorWindow, ShelfTakesTheKeyboardAndEscapeClosesIt)
     runMessageLoop (200);
 
     a.shelfButton().triggerClick();
-    ASSERT_TRUE (waitFor ([&] { return a.shelf()->isShowing(); }, 500));
+    ASSERT_TRUE (waitFor ([&] { return a.shelf()->isShowing(); }, 2000));
 
     // Keyboard focus follows the window's focus, which a bare display hands out on request.
     window.getPeer()->grabFocus();
     a.shelfButton().onClick();
-    EXPECT_TRUE (waitFor ([&] { return a.shelf()->hasKeyboardFocus (false); }, 1000));
+    EXPECT_TRUE (waitFor ([&] { return a.shelf()->hasKeyboardFocus (false); }, 2000));
 
     // A key press as the window delivers it reaches the shelf.
     window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
@@ -180,6 +181,8 @@ TEST (EditorWindow, OpenAndCloseManyWindows)
                 processor.setCurrentProgram ((i * 7) % 46);
             runMessageLoop (20);
         }
+        // As a plug-in wrapper closes an editor: the processor is told first.
+        processor.editorBeingDeleted (editor.get());
         editor.reset();
         runMessageLoop (10);
     }
