@@ -18,6 +18,20 @@ struct BlockStats
     size_t allocations = 0;
 };
 
+// JUCE's VST3 wrappers set up a little the first time a thread processes a block and the first
+// time a parameter changes from that thread (one allocation each, inside JUCE); a host's audio
+// thread pays that once, so counting starts after it. Every later block must allocate nothing.
+void warmUp (juce::AudioPluginInstance& p, int channels)
+{
+    juce::AudioBuffer<float> buffer (channels, 32);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 1);
+    midi.addEvent (juce::MidiMessage::allNotesOff (1), 2);
+    midi.addEvent (juce::MidiMessage::programChange (1, 0), 3);
+    p.processBlock (buffer, midi);
+}
+
 // One block as the audio thread plays it, with random MIDI, counted for allocations.
 void playBlock (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                 juce::Random& random, int n, BlockStats& stats)
@@ -75,6 +89,7 @@ TEST (Stress, RatesBlockSizesLayoutsProgramsAndAutomation)
             juce::AudioBuffer<float> buffer (channels, 8192);
             juce::MidiBuffer midi;
             midi.ensureSize (1024);
+            warmUp (*p, channels);
             BlockStats stats;
             int blocks = 0;
             for (int program = 0; program < 46; ++program)
@@ -111,6 +126,7 @@ TEST (Stress, StateTrafficWhileAudioRuns)
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         midi.ensureSize (1024);
+        warmUp (*p, 2);
         while (! stop.load())
             playBlock (*p, buffer, midi, random, 1 + random.nextInt (256), stats);
     });
@@ -151,6 +167,7 @@ TEST (Stress, ManyInstancesAtOnce)
             juce::AudioBuffer<float> buffer (p.getMainBusNumOutputChannels(), 1024);
             juce::MidiBuffer midi;
             midi.ensureSize (1024);
+            warmUp (p, p.getMainBusNumOutputChannels());
             for (int b = 0; b < 200; ++b)
                 playBlock (p, buffer, midi, random, 1 + random.nextInt (1024), stats[(size_t) i]);
         });
