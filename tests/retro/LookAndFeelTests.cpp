@@ -197,7 +197,7 @@ TEST (RetroLookAndFeel, ToggleLampIsSteadyWhenOnAndRedWhenOff)
         {
             // Pulsing between alpha 0.1 and 1; premultiplied storage blurs the channels slightly.
             EXPECT_GE (lamp.getFloatAlpha(), 0.09f);
-            EXPECT_EQ (lamp.getRed(), 255);
+            EXPECT_NEAR (lamp.getRed(), 255, 6);
             EXPECT_NEAR (lamp.getGreen(), 0x5A, 6);
             EXPECT_NEAR (lamp.getBlue(), 0x36, 6);
         }
