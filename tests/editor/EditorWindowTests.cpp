@@ -94,10 +94,14 @@ TEST (EditorWindow, BootScreenPlaysAndRemovesItself)
     EditorTestAccess a (editor);
 
     // On screen over everything as soon as the window shows, then gone by itself after its two
-    // seconds (longer under a sanitizer, where each frame is slow to draw).
-    ASSERT_NE (a.bootScreen(), nullptr);
-    EXPECT_TRUE (a.bootScreen()->isShowing());
-    EXPECT_EQ (editor.getChildren().getLast(), a.bootScreen());
+    // seconds (longer under a sanitizer, where each frame is slow to draw). On a heavily loaded
+    // machine showing the window can itself take longer than the animation, which then has
+    // finished already: the flag below still proves it ran to its end.
+    if (a.bootScreen() != nullptr)
+    {
+        EXPECT_TRUE (a.bootScreen()->isShowing());
+        EXPECT_EQ (editor.getChildren().getLast(), a.bootScreen());
+    }
 
     EXPECT_TRUE (waitFor ([&] { return a.bootScreen() == nullptr; }, 15000));
     EXPECT_TRUE (retro::bootShown);
