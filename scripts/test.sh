@@ -3,13 +3,14 @@
 #   asan  - everything built with AddressSanitizer + UndefinedBehaviorSanitizer, all tests (CTest)
 #   tsan  - a ThreadSanitizer build of the tests that run audio and message threads together
 #   fuzz  - each fuzz target for a short while (scripts/fuzz.sh runs them longer)
-# BRAKKA_TEST_STAGES picks stages (default "asan tsan fuzz"); extra arguments go to the asan ctest.
+# BRAKKA_TEST_STAGES picks stages (default "asan tsan"; add "fuzz" for a short fuzzing pass);
+# extra arguments go to the asan ctest.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$BRAKKA_ROOT"
 
 bash scripts/setup.sh >/dev/null
-stages="${BRAKKA_TEST_STAGES:-asan tsan fuzz}"
+stages="${BRAKKA_TEST_STAGES:-asan tsan}"
 started=$SECONDS
 stamp() { echo "== $1 ($((SECONDS - started)) s)"; }
 
