@@ -9,7 +9,11 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-// A bright sound: every operator audible with feedback, and the LFO on with tremolo and vibrato.
+// "Sierra", a bright factory lead, as a musician would play it.
+void makeFactoryBright (VezivurEZProcessor& p) { p.setCurrentProgram (25); }
+
+// A harsher case: every operator loud with full feedback, tremolo on every operator and the
+// deepest vibrato at a fast LFO rate.
 void makeBright (VezivurEZProcessor& p)
 {
     p.setCurrentProgram (25);
@@ -29,7 +33,10 @@ void processBlockSixVoices (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     VezivurEZProcessor proc;
-    makeBright (proc);
+    if (state.range (0) == 0)
+        makeFactoryBright (proc);
+    else
+        makeBright (proc);
     proc.setPlayConfigDetails (0, 2, rate, blockSize);
     proc.prepareToPlay (rate, blockSize);
 
@@ -48,7 +55,7 @@ void processBlockSixVoices (benchmark::State& state)
     state.counters["realtime_x"] = benchmark::Counter ((double) blockSize / rate * (double) state.iterations(),
                                                        benchmark::Counter::kIsRate);
 }
-BENCHMARK (processBlockSixVoices)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockSixVoices)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 void writePatchUnchanged (benchmark::State& state)
 {
