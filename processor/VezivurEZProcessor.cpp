@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -421,9 +422,22 @@ void VezivurEZProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VezivurEZProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    // The block is decoded here rather than by getXmlFromBinary: JUCE's XML parser reads past the
+    // end of text holding invalid UTF-8, so a damaged project could crash the host. Such a block
+    // is malformed and changes nothing, like any other.
+    if (data == nullptr || sizeInBytes <= 8)
         return;
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto* bytes = static_cast<const char*> (data);
+    if (std::memcmp (bytes, "VC2!", 4) != 0)
+        return;
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (length <= 0)
+        return;
+    const int textBytes = std::min (sizeInBytes - 8, length);
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+        return;
+
+    auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, textBytes));
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -15,9 +16,19 @@ struct Instance
     Instance() { proc.prepareToPlay (48000.0, 256); }
 };
 
+// A block counts as a state when it has the header, valid UTF-8 text and a "PARAMS" root.
 bool isValidState (const uint8_t* data, size_t size)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+    if (size <= 8 || std::memcmp (data, "VC2!", 4) != 0)
+        return false;
+    const auto length = (int) juce::ByteOrder::littleEndianInt (data + 4);
+    if (length <= 0)
+        return false;
+    const int textBytes = std::min ((int) size - 8, length);
+    const auto* text = reinterpret_cast<const char*> (data + 8);
+    if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
+        return false;
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, textBytes));
     return xml != nullptr && xml->hasTagName ("PARAMS");
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -165,4 +166,31 @@ TEST (State, OversizedLengthFieldIsCutToTheData)
     VezivurEZProcessor target;
     target.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (target.getCurrentProgram(), 21);
+}
+
+// Found by fuzzing: invalid UTF-8 inside the text made JUCE's XML parser read past the block.
+TEST (State, InvalidUtf8IsRejectedWithoutReadingPastTheBlock)
+{
+    VezivurEZProcessor proc;
+    proc.setCurrentProgram (6);
+    const auto before = allValues (proc);
+
+    juce::MemoryBlock block;
+    const char head[] = "<PARAMS program=\"4\"><PA";
+    const std::string tail = "fb\" value=\"2\"/></PARAMS>";
+    const uint32_t length = (uint32_t) (sizeof (head) - 1 + 120 + tail.size());
+    block.append ("VC2!", 4);
+    const uint8_t len[4] { (uint8_t) length, (uint8_t) (length >> 8), 0, 0 };
+    block.append (len, 4);
+    block.append (head, sizeof (head) - 1);
+    const std::vector<uint8_t> invalid (120, 0xff);
+    block.append (invalid.data(), invalid.size());
+    block.append (tail.data(), tail.size());
+
+    // Exactly as long as its data, so a sanitizer sees any read past it.
+    std::vector<char> exact (static_cast<const char*> (block.getData()),
+                             static_cast<const char*> (block.getData()) + block.getSize());
+    proc.setStateInformation (exact.data(), (int) exact.size());
+    EXPECT_EQ (allValues (proc), before);
+    EXPECT_EQ (proc.getCurrentProgram(), 6);
 }
