@@ -19,9 +19,9 @@ juce::Colour alphaOf (juce::Colour c, int alpha) noexcept { return c.withAlpha (
 
 AlgorithmSelector::AlgorithmSelector (juce::RangedAudioParameter& alg, const BrakkaLookAndFeel& lf)
     : lookAndFeel (lf),
-      attachment (alg, [this] (float value) { parameterChanged (value); }, nullptr)
+      binding (alg, [this] (float value) { parameterChanged (value); })
 {
-    attachment.sendInitialUpdate();
+    binding.sendInitialUpdate();
 }
 
 void AlgorithmSelector::parameterChanged (float plainValue)
@@ -51,9 +51,9 @@ void AlgorithmSelector::mouseDown (const juce::MouseEvent& e)
 
         if (p.x >= cell.getX() && p.y >= cell.getY() && p.x < cell.getRight() && p.y < cell.getBottom())
         {
-            // One gesture per click; the attachment does nothing when the value is already set,
+            // One gesture per click; the binding does nothing when the value is already set,
             // so a click on the current algorithm leaves no empty step in the host's undo list.
-            attachment.setValueAsCompleteGesture ((float) i);
+            binding.setValueAsCompleteGesture ((float) i);
             return;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "AlgorithmDiagrams.h"
 #include "BrakkaLookAndFeel.h"
+#include "ParameterBinding.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace fmui
 
 // The eight algorithms as clickable diagrams in a 4 x 2 grid. The parameter is the only source
 // of truth: a click sets it as one gesture, and the highlight follows it back through the
-// attachment, so host automation and program loads move the highlight the same way.
+// binding, so host automation and program loads move the highlight the same way.
 class AlgorithmSelector : public juce::Component,
                           public juce::SettableTooltipClient
 {
@@ -29,6 +30,9 @@ public:
 
     // Cell i (algorithm i + 1): four cells across, two rows, tiling the whole widget.
     juce::Rectangle<float> getCellBounds (int i) const noexcept;
+
+    // Picks up a change of the parameter made on another thread (the editor's refresh tick).
+    void refresh() { binding.refresh(); }
 
     // The algorithm index (0..7) shown as selected.
     int getSelected() const noexcept { return selected; }
@@ -53,7 +57,7 @@ private:
 
     int32_t selected = 0;
     const BrakkaLookAndFeel& lookAndFeel;
-    juce::ParameterAttachment attachment;
+    ParameterBinding binding;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlgorithmSelector)
 };

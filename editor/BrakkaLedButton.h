@@ -7,7 +7,7 @@
 void drawLed (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour);
 
 // The small round on/off lamp beside a text label ("ON" for the LFO, "AM" for each operator).
-// A click flips it; the editor's ButtonAttachment keeps it and the parameter in step.
+// A click flips it; the editor's ButtonBinding keeps it and the parameter in step.
 class BrakkaLedButton : public juce::Button
 {
 public:

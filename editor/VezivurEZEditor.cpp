@@ -72,8 +72,8 @@ VezivurEZEditor::VezivurEZEditor (VezivurEZProcessor& p)
     ladderButton.setColour (juce::TextButton::textColourOffId, BrakkaLookAndFeel::outlineColour);
     ladderButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     addAndMakeVisible (ladderButton);
-    ladderAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters, "ladder",
-                                                                                              ladderButton);
+    if (auto* ladder = processor.parameters.getParameter ("ladder"))
+        ladderBinding = std::make_unique<fmui::ButtonBinding> (*ladder, ladderButton);
 
     setupKnob (gainKnob, "gain", "OUTPUT");
     setupKnob (bendKnob, "bendRange", "BEND");
@@ -92,8 +92,8 @@ VezivurEZEditor::VezivurEZEditor (VezivurEZProcessor& p)
     addAndMakeVisible (lfoTitle);
 
     addAndMakeVisible (lfoOnButton);
-    lfoOnAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters, "lfoOn",
-                                                                                             lfoOnButton);
+    if (auto* lfoOn = processor.parameters.getParameter ("lfoOn"))
+        lfoOnBinding = std::make_unique<fmui::ButtonBinding> (*lfoOn, lfoOnButton);
 
     lfoOnLabel.setText ("ON", juce::dontSendNotification);
     lfoOnLabel.setColour (juce::Label::textColourId, BrakkaLookAndFeel::outlineColour);
@@ -102,9 +102,8 @@ VezivurEZEditor::VezivurEZEditor (VezivurEZProcessor& p)
 
     addChoices (lfoRateBox, "lfoFreq");
     addAndMakeVisible (lfoRateBox);
-    if (processor.parameters.getParameter ("lfoFreq") != nullptr)
-        lfoRateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameters,
-                                                                                                     "lfoFreq", lfoRateBox);
+    if (auto* lfoFreq = processor.parameters.getParameter ("lfoFreq"))
+        lfoRateBinding = std::make_unique<fmui::ComboBoxBinding> (*lfoFreq, lfoRateBox);
 
     setupKnob (amsKnob, "ams", "AMS");
     setupKnob (pmsKnob, "pms", "PMS");
@@ -205,8 +204,8 @@ void VezivurEZEditor::addOperatorControls (int t)
     }
 
     addAndMakeVisible (op.amButton);
-    op.amAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        processor.parameters, operatorParameterId (t, "am"), op.amButton);
+    if (auto* am = processor.parameters.getParameter (operatorParameterId (t, "am")))
+        op.amBinding = std::make_unique<fmui::ButtonBinding> (*am, op.amButton);
 
     op.amLabel.setText ("AM", juce::dontSendNotification);
     op.amLabel.setColour (juce::Label::textColourId, BrakkaLookAndFeel::outlineColour);
@@ -216,9 +215,8 @@ void VezivurEZEditor::addOperatorControls (int t)
     const auto ssgId = operatorParameterId (t, "ssg");
     addChoices (op.ssgBox, ssgId);
     addAndMakeVisible (op.ssgBox);
-    if (processor.parameters.getParameter (ssgId) != nullptr)
-        op.ssgAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameters,
-                                                                                                    ssgId, op.ssgBox);
+    if (auto* ssg = processor.parameters.getParameter (ssgId))
+        op.ssgBinding = std::make_unique<fmui::ComboBoxBinding> (*ssg, op.ssgBox);
 
     op.roleLabel.justification = juce::Justification::centredRight;
     addAndMakeVisible (op.roleLabel);
@@ -244,9 +242,8 @@ void VezivurEZEditor::setupKnob (LabelledKnob& knob, const juce::String& paramet
     knob.title.setText (title, retro::retroColour (206, 206, 255));
     addAndMakeVisible (knob.title);
 
-    if (processor.parameters.getParameter (parameterId) != nullptr)
-        knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters,
-                                                                                                 parameterId, knob.slider);
+    if (auto* parameter = processor.parameters.getParameter (parameterId))
+        knob.binding = std::make_unique<fmui::SliderBinding> (*parameter, knob.slider);
 }
 
 void VezivurEZEditor::fillPresetBox()
@@ -326,8 +323,37 @@ void VezivurEZEditor::timerCallback()
         presetBox.setSelectedId (programItemId (current), juce::dontSendNotification);
     }
 
+    refreshControls();
     refreshOperatorRoles();
     refreshLiveViews();
+}
+
+void VezivurEZEditor::refreshControls()
+{
+    // Host automation changes parameters on the audio thread; the bindings leave that thread
+    // alone and the controls catch up here.
+    for (auto* knob : { &gainKnob, &bendKnob, &feedbackKnob, &amsKnob, &pmsKnob })
+        if (knob->binding != nullptr)
+            knob->binding->refresh();
+
+    for (auto& op : operators)
+    {
+        for (auto& knob : op.knobs)
+            if (knob.binding != nullptr)
+                knob.binding->refresh();
+        if (op.amBinding != nullptr)
+            op.amBinding->refresh();
+        if (op.ssgBinding != nullptr)
+            op.ssgBinding->refresh();
+    }
+
+    for (auto* button : { ladderBinding.get(), lfoOnBinding.get() })
+        if (button != nullptr)
+            button->refresh();
+    if (lfoRateBinding != nullptr)
+        lfoRateBinding->refresh();
+
+    algorithmSelector->refresh();
 }
 
 namespace

@@ -10,6 +10,7 @@
 #include "CartridgeShelf.h"
 #include "EnvelopeView.h"
 #include "FMLookAndFeel.h"
+#include "ParameterBinding.h"
 #include "PixelLabel.h"
 #include "RegisterView.h"
 #include "VezivurEZProcessor.h"
@@ -61,7 +62,7 @@ private:
     {
         juce::Slider slider;
         retro::PixelLabel title { juce::String(), juce::Colours::white };
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+        std::unique_ptr<fmui::SliderBinding> binding;
     };
 
     // Everything of one FM operator.
@@ -73,8 +74,8 @@ private:
         juce::Label amLabel;
         retro::PixelLabel roleLabel { juce::String(), juce::Colours::white };
         juce::ComboBox ssgBox;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> amAttachment;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> ssgAttachment;
+        std::unique_ptr<fmui::ButtonBinding> amBinding;
+        std::unique_ptr<fmui::ComboBoxBinding> ssgBinding;
         juce::Rectangle<int> area;
     };
 
@@ -84,6 +85,7 @@ private:
     void openShelf();
     void addOperatorControls (int operatorIndex);
     void addChoices (juce::ComboBox& box, const juce::String& parameterId);
+    void refreshControls();
     void refreshOperatorRoles();
     void refreshLiveViews();
     int currentAlgorithm() const noexcept;
@@ -104,7 +106,7 @@ private:
     juce::TextButton prevButton { "<" };
     juce::TextButton nextButton { ">" };
     juce::TextButton ladderButton { "MD1 DAC" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> ladderAttachment;
+    std::unique_ptr<fmui::ButtonBinding> ladderBinding;
 
     LabelledKnob gainKnob, bendKnob, feedbackKnob, amsKnob, pmsKnob;
 
@@ -116,8 +118,8 @@ private:
     BrakkaLedButton lfoOnButton;
     juce::Label lfoOnLabel;
     juce::ComboBox lfoRateBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> lfoOnAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> lfoRateAttachment;
+    std::unique_ptr<fmui::ButtonBinding> lfoOnBinding;
+    std::unique_ptr<fmui::ComboBoxBinding> lfoRateBinding;
 
     std::unique_ptr<fmui::RegisterView> registerView;
 

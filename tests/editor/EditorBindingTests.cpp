@@ -50,7 +50,7 @@ TEST (EditorBindings, KnobsCarryTheirTitlesAndFollowTheHost)
         EXPECT_EQ (knob.title.getText(), globalTitles[i]);
         EXPECT_EQ (knob.title.getColour(), juce::Colour (0xFFCECEFFu));
         EXPECT_EQ (knob.slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
-        ASSERT_NE (knob.attachment, nullptr);
+        ASSERT_NE (knob.binding, nullptr);
 
         const auto value = otherValue (editortest::parameter (p, id));
         setFromHost (p, id, value);
@@ -64,7 +64,7 @@ TEST (EditorBindings, KnobsCarryTheirTitlesAndFollowTheHost)
             const auto id = operatorParameterId (t, knobSuffixes[k]);
             SCOPED_TRACE (id);
             EXPECT_EQ (knob.title.getText(), knobTitles[k]);
-            ASSERT_NE (knob.attachment, nullptr);
+            ASSERT_NE (knob.binding, nullptr);
 
             auto& param = editortest::parameter (p, id);
             const auto value = otherValue (param);
@@ -246,7 +246,7 @@ TEST (EditorRefresh, AutomationFromAnotherThreadReachesControlsAndRoles)
     f.editor->timerCallback();
     ASSERT_EQ (a.op (1).roleLabel.getText(), "MODULATOR");
 
-    // The host's automation thread: the attachments hear of it through an asynchronous update.
+    // The host's automation thread: the controls catch up on the next refresh tick.
     std::thread automation ([&p]
                             {
                                 setFromHost (p, "alg", 4.0f);
@@ -254,7 +254,10 @@ TEST (EditorRefresh, AutomationFromAnotherThreadReachesControlsAndRoles)
                             });
     automation.join();
 
+    // Nothing reaches the controls from that thread (it would have to post or lock to do so);
+    // the next tick brings them in step.
     editortest::pumpMessages();
+    EXPECT_NE (a.op (1).knobs[5].slider.getValue(), 99.0);
     f.editor->timerCallback();
 
     EXPECT_EQ (a.op (1).knobs[5].slider.getValue(), 99.0);

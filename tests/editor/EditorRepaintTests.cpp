@@ -109,7 +109,7 @@ TEST (EditorRepaint, AnEnvelopeChangeRedrawsThatEnvelope)
     auto a = r.access();
 
     setFromHost (r.processor, "op2_ar", 5.0f);
-    r.peer().performAnyPendingRepaintsNow(); // the knob's own repaint, which the attachment asked for
+    r.peer().performAnyPendingRepaintsNow(); // the knob's own repaint, which its binding asked for
     const auto invalid = r.tick();
 
     const auto view = a.op (1).envelope->getBounds();

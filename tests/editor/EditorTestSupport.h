@@ -10,8 +10,7 @@
 #include <functional>
 #include <memory>
 
-// The message loop is JUCE-internal; the tests drive it by hand to deliver posted calls and
-// asynchronous attachment updates.
+// The message loop is JUCE-internal; the tests drive it by hand to deliver posted calls.
 namespace juce::detail
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
@@ -62,7 +61,7 @@ struct EditorTestAccess
 namespace editortest
 {
 
-// Delivers every message already posted (async attachment updates, posted calls, clicks).
+// Delivers every message already posted (posted calls, clicks).
 inline void pumpMessages()
 {
     for (int i = 0; i < 10000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
