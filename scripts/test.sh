@@ -2,6 +2,7 @@
 # Builds and runs every test:
 #   asan  - everything built with AddressSanitizer + UndefinedBehaviorSanitizer, all tests (CTest)
 #   tsan  - a ThreadSanitizer build of the tests that run audio and message threads together
+#           (the processor's threading test, the host stress tests, the editor opened during playback)
 #   fuzz  - each fuzz target for a short while (scripts/fuzz.sh runs them longer)
 # BRAKKA_TEST_STAGES picks stages (default "asan tsan"; add "fuzz" for a short fuzzing pass);
 # extra arguments go to the asan ctest.
@@ -31,8 +32,8 @@ for stage in $stages; do
         stamp "ThreadSanitizer build"
         BUILD=build-tsan
         cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_TSAN=ON -DBRAKKA_BUILD_BENCH=OFF \
-            "-DBRAKKA_TEST_AREAS=processor;host" >/dev/null
-        cmake --build "$BUILD" -j "$JOBS" --target processor_tests host_tests
+            "-DBRAKKA_TEST_AREAS=processor;host;editor" >/dev/null
+        cmake --build "$BUILD" -j "$JOBS" --target processor_tests host_tests editor_hosted_tests
         stamp "threaded tests"
         # The deadlock detector of the runtime that GCC 12 ships trips an internal check on JUCE's
         # lock patterns; data races are what this stage is for.

@@ -15,6 +15,7 @@
 // Declared here because GCC installs the sanitizer runtimes without this header.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
                                                           void (*freeHook) (const volatile void*));
+extern "C" void __sanitizer_print_stack_trace();
 #endif
 
 namespace
@@ -25,10 +26,21 @@ thread_local size_t allocations = 0;
 #if BRAKKA_SANITIZER_HOOKS
 // Under a sanitizer every allocation of the process, malloc included and code inside a loaded
 // plug-in included, passes through the sanitizer's allocator, which reports it here.
+// BRAKKA_ALLOC_TRACE=1 prints where each counted allocation was made.
+const bool traceAllocations = std::getenv ("BRAKKA_ALLOC_TRACE") != nullptr;
+
 void onMalloc (const volatile void*, size_t)
 {
     if (counting)
+    {
         ++allocations;
+        if (traceAllocations)
+        {
+            counting = false;
+            __sanitizer_print_stack_trace();
+            counting = true;
+        }
+    }
 }
 void onFree (const volatile void*) {}
 
