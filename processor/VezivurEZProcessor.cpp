@@ -18,6 +18,65 @@ constexpr int portOf (int voice) noexcept { return voice < 3 ? 0 : 1; }
 
 // Operators 1-4 live at register offsets +0, +8, +4, +12.
 constexpr int operatorOffsets[4] { 0, 8, 4, 12 };
+
+// Well-formed UTF-8 as the standard defines it: no stray or missing continuation bytes, no
+// overlong forms, no surrogates, nothing above U+10FFFF. (JUCE's own check only compares the
+// bytes of a sequence as one number, so a lead byte followed by another lead byte passes it.)
+bool isWellFormedUtf8 (const uint8_t* s, size_t size) noexcept
+{
+    size_t i = 0;
+    while (i < size)
+    {
+        const uint8_t lead = s[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // The allowed range of the second byte depends on the lead byte; the rest are 80..BF.
+        size_t extra = 0;
+        uint8_t low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            extra = 1;
+        else if (lead == 0xE0)
+        {
+            extra = 2;
+            low = 0xA0; // below is overlong
+        }
+        else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF)
+            extra = 2;
+        else if (lead == 0xED)
+        {
+            extra = 2;
+            high = 0x9F; // above are the surrogates
+        }
+        else if (lead == 0xF0)
+        {
+            extra = 3;
+            low = 0x90; // below is overlong
+        }
+        else if (lead >= 0xF1 && lead <= 0xF3)
+            extra = 3;
+        else if (lead == 0xF4)
+        {
+            extra = 3;
+            high = 0x8F; // above is past U+10FFFF
+        }
+        else
+            return false;
+
+        if (extra >= size - i)
+            return false;
+        if (s[i + 1] < low || s[i + 1] > high)
+            return false;
+        for (size_t k = 2; k <= extra; ++k)
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
 } // namespace
 
 VezivurEZProcessor::VezivurEZProcessor()
@@ -423,8 +482,9 @@ void VezivurEZProcessor::getStateInformation (juce::MemoryBlock& destData)
 void VezivurEZProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // The block is decoded here rather than by getXmlFromBinary: JUCE's XML parser reads past the
-    // end of text holding invalid UTF-8, so a damaged project could crash the host. Such a block
-    // is malformed and changes nothing, like any other.
+    // end of text holding malformed UTF-8 (it skips a multi-byte sequence by its lead byte alone,
+    // over the terminating zero), so a damaged project could crash the host. Such a block is
+    // malformed and changes nothing, like any other.
     if (data == nullptr || sizeInBytes <= 8)
         return;
     const auto* bytes = static_cast<const char*> (data);
@@ -433,11 +493,16 @@ void VezivurEZProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
     if (length <= 0)
         return;
-    const int textBytes = std::min (sizeInBytes - 8, length);
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+    // The text ends at its length or at a zero byte, whichever comes first: the parser stops at
+    // a zero anyway, so bytes after one are never read.
+    const auto* text = bytes + 8;
+    const auto available = static_cast<size_t> (std::min (sizeInBytes - 8, length));
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, available));
+    const auto textBytes = zero != nullptr ? static_cast<size_t> (zero - text) : available;
+    if (textBytes == 0 || ! isWellFormedUtf8 (reinterpret_cast<const uint8_t*> (text), textBytes))
         return;
 
-    auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, textBytes));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (textBytes)));
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 

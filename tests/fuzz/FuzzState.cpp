@@ -17,6 +17,8 @@ struct Instance
 };
 
 // A block counts as a state when it has the header, valid UTF-8 text and a "PARAMS" root.
+// Asked only after the processor took the block, whose own stricter checks make the text safe to
+// parse here (JUCE's parser reads past malformed UTF-8).
 bool isValidState (const uint8_t* data, size_t size)
 {
     if (size <= 8 || std::memcmp (data, "VC2!", 4) != 0)
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::MemoryBlock after;
     proc.getStateInformation (after);
-    if (! isValidState (data, size) && (after != before || proc.getCurrentProgram() != programBefore))
+    if ((after != before || proc.getCurrentProgram() != programBefore) && ! isValidState (data, size))
         std::abort();
 
     // Whatever was restored must play.

@@ -168,29 +168,72 @@ TEST (State, OversizedLengthFieldIsCutToTheData)
     EXPECT_EQ (target.getCurrentProgram(), 21);
 }
 
-// Found by fuzzing: invalid UTF-8 inside the text made JUCE's XML parser read past the block.
-TEST (State, InvalidUtf8IsRejectedWithoutReadingPastTheBlock)
+// Found by fuzzing (twice): malformed UTF-8 inside the text made JUCE's XML parser read past the
+// block, once with bytes JUCE's own check rejects and once with a lead byte followed by another
+// lead byte, which that check lets through.
+TEST (State, MalformedUtf8IsRejectedWithoutReadingPastTheBlock)
 {
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] {
+        { "bytes that never occur", std::string (120, '\xff') },
+        { "lead byte followed by a lead byte", "\xd8\xd1\xcf\xdd" },
+        { "run of three-byte leads", std::string (60, '\xee') },
+        { "overlong form", "\xc0\xae" },
+        { "surrogate", "\xed\xa0\x80" },
+        { "past U+10FFFF", "\xf4\x90\x80\x80" },
+        { "lead byte right before a zero", std::string ("\xee\0\xee\xee", 4) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VezivurEZProcessor proc;
+        proc.setCurrentProgram (6);
+        const auto before = allValues (proc);
+
+        const std::string text = "<PARAMS program=\"4\"><PARAM id=\"op2_ssg\" value=\"" + c.bytes
+                                 + "\"/><PARAM id=\"fb\" value=\"2\"/></PARAMS>";
+        const auto length = (uint32_t) text.size();
+        std::vector<char> exact { 'V', 'C', '2', '!', (char) length, (char) (length >> 8), 0, 0 };
+        exact.insert (exact.end(), text.begin(), text.end());
+        // Exactly as long as its data, no terminating zero, so a sanitizer sees any read past it.
+        exact.shrink_to_fit();
+        proc.setStateInformation (exact.data(), (int) exact.size());
+        EXPECT_EQ (allValues (proc), before);
+        EXPECT_EQ (proc.getCurrentProgram(), 6);
+    }
+}
+
+// The fuzzers' findings, byte for byte, each exactly as long as its data.
+TEST (State, FuzzerFindingsChangeNothing)
+{
+    for (const char* name : { "invalid-utf8.bin", "lead-byte-after-lead-byte.bin" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock found;
+        ASSERT_TRUE (juce::File (BRAKKA_STATE_CORPUS).getChildFile (name).loadFileAsData (found));
+        std::vector<char> exact (static_cast<const char*> (found.getData()),
+                                 static_cast<const char*> (found.getData()) + found.getSize());
+
+        VezivurEZProcessor proc;
+        proc.setCurrentProgram (6);
+        const auto before = allValues (proc);
+        proc.setStateInformation (exact.data(), (int) exact.size());
+        EXPECT_EQ (allValues (proc), before);
+        EXPECT_EQ (proc.getCurrentProgram(), 6);
+    }
+}
+
+TEST (State, WellFormedNonAsciiTextStillLoads)
+{
+    // Characters of two, three and four bytes in an attribute the instrument does not know.
     VezivurEZProcessor proc;
-    proc.setCurrentProgram (6);
-    const auto before = allValues (proc);
-
-    juce::MemoryBlock block;
-    const char head[] = "<PARAMS program=\"4\"><PA";
-    const std::string tail = "fb\" value=\"2\"/></PARAMS>";
-    const uint32_t length = (uint32_t) (sizeof (head) - 1 + 120 + tail.size());
-    block.append ("VC2!", 4);
-    const uint8_t len[4] { (uint8_t) length, (uint8_t) (length >> 8), 0, 0 };
-    block.append (len, 4);
-    block.append (head, sizeof (head) - 1);
-    const std::vector<uint8_t> invalid (120, 0xff);
-    block.append (invalid.data(), invalid.size());
-    block.append (tail.data(), tail.size());
-
-    // Exactly as long as its data, so a sanitizer sees any read past it.
-    std::vector<char> exact (static_cast<const char*> (block.getData()),
-                             static_cast<const char*> (block.getData()) + block.getSize());
-    proc.setStateInformation (exact.data(), (int) exact.size());
-    EXPECT_EQ (allValues (proc), before);
-    EXPECT_EQ (proc.getCurrentProgram(), 6);
+    auto block = blockFromText (juce::String::fromUTF8 (
+        "<PARAMS program=\"9\" note=\"Se\u00f1al \u266a \U0001F3B9\"><PARAM id=\"fb\" value=\"5\"/></PARAMS>"));
+    proc.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (proc.getCurrentProgram(), 9);
+    EXPECT_EQ (proc.parameters.getRawParameterValue ("fb")->load(), 5.0f);
 }
