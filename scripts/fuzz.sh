@@ -22,16 +22,21 @@ cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-mkdir -p "$BUILD/artifacts"
+mkdir -p "$BUILD/artifacts" "$BUILD/logs"
 for t in "${targets[@]}"; do
     corpus="$BUILD/corpus/$t"
+    log="$BUILD/logs/$t.log"
     mkdir -p "$corpus"
     echo "== fuzz_$t for ${seconds}s"
+    # The fuzzer's own exit status counts too: a target that fails to start leaves no artifact.
+    status=0
     "$BUILD/tests/fuzz/fuzz_$t" "$corpus" "tests/fuzz/corpus/$t" -max_total_time="$seconds" -timeout=10 \
-        -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" 2>&1 \
-        | grep -E "^(#[0-9]+ +DONE|Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY|cov:.*DONE" || true
-    if ls "$BUILD/artifacts/$t-"* >/dev/null 2>&1; then
-        echo "fuzz_$t found a failing input: $(ls "$BUILD/artifacts/$t-"*)" >&2
+        -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" \
+        >"$log" 2>&1 || status=$?
+    grep -E "^(#[0-9]+ +DONE|Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY" "$log" || true
+    if [ "$status" -ne 0 ] || ls "$BUILD/artifacts/$t-"* >/dev/null 2>&1; then
+        echo "fuzz_$t failed (exit $status); log: $log; inputs: $(ls "$BUILD/artifacts/$t-"* 2>/dev/null)" >&2
+        tail -n 40 "$log" >&2
         exit 1
     fi
 done
