@@ -3,15 +3,14 @@
 #   asan  - everything built with AddressSanitizer + UndefinedBehaviorSanitizer, all tests (CTest)
 #   tsan  - a ThreadSanitizer build of the tests that run audio and message threads together
 #           (the processor's threading test, the host stress tests, the editor opened during playback)
-#   fuzz  - each fuzz target for a short while (scripts/fuzz.sh runs them longer)
-# BRAKKA_TEST_STAGES picks stages (default "asan tsan"; add "fuzz" for a short fuzzing pass);
-# extra arguments go to the asan ctest.
+#   fuzz  - each fuzz target for BRAKKA_FUZZ_SECONDS (20) seconds; scripts/fuzz.sh runs them longer
+# BRAKKA_TEST_STAGES picks stages (default "asan tsan fuzz"); extra arguments go to the asan ctest.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$BRAKKA_ROOT"
 
 bash scripts/setup.sh >/dev/null
-stages="${BRAKKA_TEST_STAGES:-asan tsan}"
+stages="${BRAKKA_TEST_STAGES:-asan tsan fuzz}"
 started=$SECONDS
 stamp() { echo "== $1 ($((SECONDS - started)) s)"; }
 
@@ -41,6 +40,13 @@ for stage in $stages; do
             ctest --test-dir "$BUILD" --output-on-failure -R 'Threading|Stress'
         ;;
     fuzz)
+        # A new machine compiles JUCE three times before this stage (measured at about an hour
+        # with nothing cached); the fuzz build is a fourth. Past 70 minutes it would risk CI's
+        # 90-minute limit, so it is left out, loudly; the next run, with the caches filled, has it.
+        if [ "$SECONDS" -gt "${BRAKKA_FUZZ_LATEST_START:-4200}" ]; then
+            stamp "fuzzing SKIPPED: started too late for CI's time limit (run: bash scripts/fuzz.sh 20)"
+            continue
+        fi
         stamp "fuzzing"
         bash scripts/fuzz.sh "${BRAKKA_FUZZ_SECONDS:-20}"
         ;;
