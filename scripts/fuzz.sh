@@ -33,7 +33,7 @@ for t in "${targets[@]}"; do
     "$BUILD/tests/fuzz/fuzz_$t" "$corpus" "tests/fuzz/corpus/$t" -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" \
         >"$log" 2>&1 || status=$?
-    grep -E "^(#[0-9]+ +DONE|Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY" "$log" || true
+    grep -E "^(#[0-9]+[[:space:]]+DONE|Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY" "$log" || true
     if [ "$status" -ne 0 ] || ls "$BUILD/artifacts/$t-"* >/dev/null 2>&1; then
         echo "fuzz_$t failed (exit $status); log: $log; inputs: $(ls "$BUILD/artifacts/$t-"* 2>/dev/null)" >&2
         tail -n 40 "$log" >&2
