@@ -4,7 +4,8 @@
 #   bash scripts/fuzz.sh 30         thirty seconds each (what CI runs)
 #   bash scripts/fuzz.sh 600 midi   ten minutes of one target
 # New inputs go to a corpus in the build folder; the seeds in tests/fuzz/corpus stay as they are.
-# A crash leaves its reproducer in build-fuzz/artifacts/ and stops the run with an error.
+# A crash leaves its reproducer in build-fuzz/artifacts/ and stops the run with an error; the
+# fuzzer's log is in build-fuzz/logs/.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$BRAKKA_ROOT"
@@ -23,6 +24,9 @@ cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]/#/fuzz_}"
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 mkdir -p "$BUILD/artifacts" "$BUILD/logs"
+# Only inputs found by this run count; earlier ones stay for whoever is turning them into seeds.
+marker="$BUILD/logs/.started"
+touch "$marker"
 for t in "${targets[@]}"; do
     corpus="$BUILD/corpus/$t"
     log="$BUILD/logs/$t.log"
@@ -34,8 +38,9 @@ for t in "${targets[@]}"; do
         -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" \
         >"$log" 2>&1 || status=$?
     grep -E "^(#[0-9]+[[:space:]]+DONE|Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY" "$log" || true
-    if [ "$status" -ne 0 ] || ls "$BUILD/artifacts/$t-"* >/dev/null 2>&1; then
-        echo "fuzz_$t failed (exit $status); log: $log; inputs: $(ls "$BUILD/artifacts/$t-"* 2>/dev/null)" >&2
+    found="$(find "$BUILD/artifacts" -name "$t-*" -newer "$marker" | tr '\n' ' ')"
+    if [ "$status" -ne 0 ] || [ -n "$found" ]; then
+        echo "fuzz_$t failed (exit $status); log: $log; inputs: $found" >&2
         tail -n 40 "$log" >&2
         exit 1
     fi
