@@ -197,10 +197,9 @@ TEST (State, MalformedUtf8IsRejectedWithoutReadingPastTheBlock)
         const std::string text = "<PARAMS program=\"4\"><PARAM id=\"op2_ssg\" value=\"" + c.bytes
                                  + "\"/><PARAM id=\"fb\" value=\"2\"/></PARAMS>";
         const auto length = (uint32_t) text.size();
-        std::vector<char> exact { 'V', 'C', '2', '!', (char) length, (char) (length >> 8), 0, 0 };
-        exact.insert (exact.end(), text.begin(), text.end());
+        const auto block = std::string ("VC2!") + (char) length + (char) (length >> 8) + std::string (2, '\0') + text;
         // Exactly as long as its data, no terminating zero, so a sanitizer sees any read past it.
-        exact.shrink_to_fit();
+        const std::vector<char> exact (block.begin(), block.end());
         proc.setStateInformation (exact.data(), (int) exact.size());
         EXPECT_EQ (allValues (proc), before);
         EXPECT_EQ (proc.getCurrentProgram(), 6);
