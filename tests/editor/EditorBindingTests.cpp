@@ -254,9 +254,8 @@ TEST (EditorRefresh, AutomationFromAnotherThreadReachesControlsAndRoles)
                             });
     automation.join();
 
-    // Nothing reaches the controls from that thread (it would have to post or lock to do so);
-    // the next tick brings them in step.
-    editortest::pumpMessages();
+    // That thread leaves the controls alone (no message loop runs here, so not even JUCE's
+    // timer has ticked); the editor's refresh tick brings them in step.
     EXPECT_NE (a.op (1).knobs[5].slider.getValue(), 99.0);
     f.editor->timerCallback();
 
