@@ -1,4 +1,5 @@
 #include "VgmPlayer.h"
+#include "PcmDecompression.h"
 #include "VgmWriter.h"
 
 #include <algorithm>
@@ -17,6 +18,12 @@ constexpr int maxLoops = 1000;
 constexpr uint32_t maxStreamRate = 96000;
 constexpr uint8_t ym2612StreamChip = 0x02;
 constexpr uint32_t noOffset = 0xffffffffu;
+// Compressed blocks can expand many times over; the bank never holds more than the largest file
+// the tools read, which is far more PCM than any game had.
+constexpr uint64_t maxBankBytes = 128u << 20;
+constexpr uint8_t ym2612Pcm = 0x00;
+constexpr uint8_t ym2612CompressedPcm = 0x40;
+constexpr uint8_t decompressionTableBlock = 0x7f;
 
 uint32_t read32 (std::span<const uint8_t> bytes, size_t at)
 {
@@ -320,19 +327,54 @@ private:
         {
             anyBlock_ = true;
             lastBlock_ = at;
-            if (type == 0x00 && ! second)
+            const auto data = file_.subspan (body, static_cast<size_t> (size));
+            const uint64_t room = maxBankBytes - bank_.size();
+            std::string why;
+            if (type == ym2612Pcm && ! second)
             {
-                blocks_.push_back ({ bank_.size(), size });
-                bank_.insert (bank_.end(), file_.begin() + static_cast<std::ptrdiff_t> (body),
-                              file_.begin() + static_cast<std::ptrdiff_t> (body + size));
+                if (size > room)
+                    why = "PCM data past " + std::to_string (maxBankBytes >> 20) + " MB";
+                else
+                {
+                    blocks_.push_back ({ bank_.size(), size });
+                    bank_.insert (bank_.end(), data.begin(), data.end());
+                }
             }
-            else if (type == 0x40 || type == 0x7f)
-                ++skipped_["compressed YM2612 PCM data blocks"];
+            else if (type == ym2612CompressedPcm && ! second)
+            {
+                const uint64_t start = bank_.size();
+                if (decompressBlock (data, tables_, room, bank_, why))
+                    blocks_.push_back ({ start, bank_.size() - start });
+            }
+            else if (type == decompressionTableBlock)
+            {
+                DecompressionTable table;
+                if (readDecompressionTable (data, table, why))
+                    keepTable (std::move (table));
+            }
             else
                 ++skipped_["data blocks for other chips"];
+            if (! why.empty())
+            {
+                error = "data block at offset " + hex (at) + ": " + why;
+                return false;
+            }
         }
         at = body + static_cast<size_t> (size);
         return true;
+    }
+
+    // A newer table replaces the one for the same compression and widths, so tables never pile up.
+    void keepTable (DecompressionTable table)
+    {
+        for (auto& t : tables_)
+            if (t.compression == table.compression && t.bitsDecompressed == table.bitsDecompressed
+                && t.bitsCompressed == table.bitsCompressed)
+            {
+                t = std::move (table);
+                return;
+            }
+        tables_.push_back (std::move (table));
     }
 
     Stream* stream (uint8_t id) { return id < streams_.size() ? &streams_[id] : nullptr; }
@@ -475,6 +517,7 @@ private:
     uint32_t frameWait_[2] = { 735, 882 };
     std::vector<uint8_t> bank_;
     std::vector<Block> blocks_;
+    std::vector<DecompressionTable> tables_;
     uint64_t pcmPosition_ = 0;
     size_t lastBlock_ = 0;
     bool anyBlock_ = false;

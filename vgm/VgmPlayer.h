@@ -49,9 +49,9 @@ struct PlayResult
 };
 
 // Plays the YM2612 part of a whole VGM file into `sink`: register writes on both ports, every
-// wait form, PCM data blocks with the 0x8n DAC commands and the DAC streams (0x90-0x95), all as
-// writes to the chip's own $2A/$2B. Other chips' commands are skipped by their lengths and
-// counted. False with a message naming the offset for a command that is unknown or runs past the
+// wait form, PCM data blocks (plain, or compressed with their decompression tables) with the
+// 0x8n DAC commands and the DAC streams (0x90-0x95), all as writes to the chip's own $2A/$2B.
+// Other chips' commands are skipped by their lengths and counted. False with a message naming the offset for a command that is unknown or runs past the
 // data. Work is bounded by the file's size, the loop count and maxSamples.
 bool play (std::span<const uint8_t> file, Sink& sink, const PlayOptions& options, PlayResult& result,
            std::string& error);

@@ -65,6 +65,14 @@ struct VgmBytes
         return add (data);
     }
 
+    // A data block of any type; `body` is what follows its size.
+    VgmBytes& block (int type, std::initializer_list<int> body)
+    {
+        add ({ 0x67, 0x66, type });
+        add32 (static_cast<uint32_t> (body.size()));
+        return add (body);
+    }
+
     // The loop starts at the next command.
     VgmBytes& loopHere()
     {

@@ -160,6 +160,80 @@ TEST (VgmPlayer, EachCommandFamilyPlaysAsWritten)
     }
 }
 
+// Compressed YM2612 PCM (type 0x40) lands in the bank as plain bytes: the DAC writes 0x80 makes
+// show every value in order. Codes are packed from each byte's most significant bit on.
+TEST (VgmPlayer, CompressedPcmBlocksDecompressIntoTheBank)
+{
+    struct Case
+    {
+        const char* name;
+        VgmBytes file;
+        std::vector<int> values;
+    };
+    // header: compression, decompressed size (32 bits), bits decompressed, bits compressed,
+    // sub-type, added or start value (16 bits)
+    const std::vector<Case> cases = {
+        { "4-bit codes copied, 0x80 added",
+          VgmBytes().block (0x40, { 0x00, 4, 0, 0, 0, 8, 4, 0x00, 0x80, 0x00, 0x12, 0x3f }),
+          { 0x81, 0x82, 0x83, 0x8f } },
+        { "3-bit codes across byte boundaries",
+          VgmBytes().block (0x40, { 0x00, 8, 0, 0, 0, 8, 3, 0x00, 0x00, 0x00, 0xaf, 0x8c, 0x54 }),
+          { 5, 3, 7, 0, 6, 1, 2, 4 } },
+        { "4-bit codes shifted left",
+          VgmBytes().block (0x40, { 0x00, 4, 0, 0, 0, 8, 4, 0x01, 0x00, 0x00, 0x12, 0x3f }),
+          { 0x10, 0x20, 0x30, 0xf0 } },
+        { "2-bit codes through a table",
+          VgmBytes()
+              .block (0x7f, { 0x00, 0x02, 8, 2, 4, 0, 0x00, 0x40, 0x80, 0xc0 })
+              .block (0x40, { 0x00, 4, 0, 0, 0, 8, 2, 0x02, 0x00, 0x00, 0xe4 }),
+          { 0xc0, 0x80, 0x40, 0x00 } },
+        { "DPCM from a start value",
+          VgmBytes()
+              .block (0x7f, { 0x01, 0x00, 8, 2, 4, 0, 0x00, 0x01, 0xff, 0x10 })
+              .block (0x40, { 0x01, 4, 0, 0, 0, 8, 2, 0x00, 0x80, 0x00, 0x5e }),
+          { 0x81, 0x82, 0x92, 0x91 } },
+        { "16-bit values stored low byte first",
+          VgmBytes().block (0x40, { 0x00, 2, 0, 0, 0, 16, 8, 0x01, 0x00, 0x00, 0xab }),
+          { 0x00, 0xab } },
+        { "a newer table replaces one of the same widths",
+          VgmBytes()
+              .block (0x7f, { 0x00, 0x02, 8, 1, 2, 0, 0x11, 0x22 })
+              .block (0x7f, { 0x00, 0x02, 8, 1, 2, 0, 0x33, 0x44 })
+              .block (0x40, { 0x00, 2, 0, 0, 0, 8, 1, 0x02, 0x00, 0x00, 0x40 }),
+          { 0x33, 0x44 } },
+        { "after a plain block",
+          VgmBytes().pcm ({ 0x09 }).block (0x40, { 0x00, 2, 0, 0, 0, 8, 8, 0x00, 0x00, 0x00, 0x07, 0x08 }),
+          { 0x09, 0x07, 0x08 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto file = c.file;
+        std::vector<Write> expected;
+        for (size_t i = 0; i < c.values.size(); ++i)
+        {
+            file.add ({ 0x80 });
+            expected.push_back ({ 0, 0, 0x2a, c.values[i] });
+        }
+        const auto p = playBytes (file.add ({ 0x80, 0x66 }).bytes);   // one more: the bank ends there
+        ASSERT_TRUE (p.ok) << p.error;
+        EXPECT_EQ (p.sink.writes, expected);
+        EXPECT_TRUE (p.result.skipped.empty());
+    }
+
+    // A stream started by block number finds the decompressed block.
+    auto stream = VgmBytes()
+                      .pcm ({ 0x09 })
+                      .block (0x40, { 0x00, 2, 0, 0, 0, 8, 4, 0x01, 0x00, 0x00, 0x5a })
+                      .add ({ 0x90, 0x00, 0x02, 0x00, 0x2a, 0x91, 0x00, 0x00, 0x01, 0x00, 0x92, 0x00 })
+                      .add32 (44100)
+                      .add ({ 0x95, 0x00, 0x01, 0x00, 0x00, 0x73, 0x66 });
+    const auto p = playBytes (stream.bytes);
+    ASSERT_TRUE (p.ok) << p.error;
+    const std::vector<Write> expected = { { 0, 0, 0x2a, 0x50 }, { 1, 0, 0x2a, 0xa0 } };
+    EXPECT_EQ (p.sink.writes, expected);
+}
+
 TEST (VgmPlayer, MalformedFilesAreRefusedWithAClearMessage)
 {
     struct Case
@@ -187,6 +261,31 @@ TEST (VgmPlayer, MalformedFilesAreRefusedWithAClearMessage)
         { "data block without its marker", VgmBytes().add ({ 0x67, 0x00, 0x00, 0, 0, 0, 0 }).bytes, "lacks its 0x66" },
         { "no YM2612", noClock.bytes, "no YM2612 in this file (it is for SN76489)" },
         { "a newer version", VgmBytes (0x200).add ({ 0x66 }).bytes, "VGM version 0x200" },
+        { "table-packed PCM without its table",
+          VgmBytes().block (0x40, { 0x00, 1, 0, 0, 0, 8, 2, 0x02, 0, 0, 0x00 }).add ({ 0x66 }).bytes,
+          "data block at offset 0x100: table-packed data with no decompression table" },
+        { "a code past the end of its table",
+          VgmBytes()
+              .block (0x7f, { 0x00, 0x02, 8, 2, 2, 0, 0x10, 0x20 })
+              .block (0x40, { 0x00, 2, 0, 0, 0, 8, 2, 0x02, 0, 0, 0x30 })
+              .add ({ 0x66 })
+              .bytes,
+          "uses code 3 of a decompression table with 2 values" },
+        { "fewer codes than declared",
+          VgmBytes().block (0x40, { 0x00, 3, 0, 0, 0, 8, 4, 0x00, 0, 0, 0x12 }).add ({ 0x66 }).bytes,
+          "declares 3 values of 4 bits; only 1 bytes follow" },
+        { "decompressing past 128 MB",
+          VgmBytes().block (0x40, { 0x00, 0, 0, 0, 0x10, 8, 1, 0x00, 0, 0, 0xff }).add ({ 0x66 }).bytes,
+          "would decompress to 268435456 bytes" },
+        { "an unknown compression",
+          VgmBytes().block (0x40, { 0x02, 1, 0, 0, 0, 8, 8, 0x00, 0, 0, 0x12 }).add ({ 0x66 }).bytes,
+          "unknown compression 2" },
+        { "codes wider than their values",
+          VgmBytes().block (0x40, { 0x00, 1, 0, 0, 0, 4, 8, 0x00, 0, 0, 0x12 }).add ({ 0x66 }).bytes,
+          "codes wider than its values" },
+        { "a table with more values than bytes",
+          VgmBytes().block (0x7f, { 0x00, 0x02, 16, 4, 3, 0, 1, 2, 3, 4, 5 }).add ({ 0x66 }).bytes,
+          "decompression table declares 3 values of 2 bytes; only 5 bytes follow" },
     };
     for (const auto& c : cases)
     {
