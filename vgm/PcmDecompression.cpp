@@ -70,6 +70,24 @@ const DecompressionTable* findTable (std::span<const DecompressionTable> tables,
     return nullptr;
 }
 
+// Both kinds of block start with the compression they are for.
+bool readCompression (std::span<const uint8_t> body, size_t headerSize, const char* what, Compression& compression,
+                      std::string& error)
+{
+    if (body.size() < headerSize)
+    {
+        error = std::string (what) + " too short for its header";
+        return false;
+    }
+    if (body[0] != static_cast<uint8_t> (Compression::bitPacking) && body[0] != static_cast<uint8_t> (Compression::dpcm))
+    {
+        error = std::string (what) + " for unknown compression " + std::to_string (body[0]);
+        return false;
+    }
+    compression = static_cast<Compression> (body[0]);
+    return true;
+}
+
 std::string widths (uint32_t decompressed, uint32_t compressed)
 {
     return std::to_string (compressed) + "-bit codes for " + std::to_string (decompressed) + "-bit values";
@@ -78,18 +96,9 @@ std::string widths (uint32_t decompressed, uint32_t compressed)
 
 bool readDecompressionTable (std::span<const uint8_t> body, DecompressionTable& table, std::string& error)
 {
-    if (body.size() < tableHeaderSize)
-    {
-        error = "decompression table too short for its header";
+    Compression compression {};
+    if (! readCompression (body, tableHeaderSize, "decompression table", compression, error))
         return false;
-    }
-    const uint8_t compression = body[0];
-    if (compression != static_cast<uint8_t> (Compression::bitPacking)
-        && compression != static_cast<uint8_t> (Compression::dpcm))
-    {
-        error = "decompression table for unknown compression " + std::to_string (compression);
-        return false;
-    }
     const uint32_t bitsDecompressed = body[2];
     const uint32_t bitsCompressed = body[3];
     if (! validWidth (bitsDecompressed) || ! validWidth (bitsCompressed))
@@ -106,7 +115,7 @@ bool readDecompressionTable (std::span<const uint8_t> body, DecompressionTable& 
         return false;
     }
     DecompressionTable read;
-    read.compression = static_cast<Compression> (compression);
+    read.compression = compression;
     read.subType = body[1];
     read.bitsDecompressed = static_cast<uint8_t> (bitsDecompressed);
     read.bitsCompressed = static_cast<uint8_t> (bitsCompressed);
@@ -125,19 +134,9 @@ bool readDecompressionTable (std::span<const uint8_t> body, DecompressionTable& 
 bool decompressBlock (std::span<const uint8_t> body, std::span<const DecompressionTable> tables, uint64_t maxBytes,
                       std::vector<uint8_t>& out, std::string& error)
 {
-    if (body.size() < blockHeaderSize)
-    {
-        error = "compressed data too short for its header";
+    Compression compression {};
+    if (! readCompression (body, blockHeaderSize, "compressed data", compression, error))
         return false;
-    }
-    const uint8_t compressionByte = body[0];
-    if (compressionByte != static_cast<uint8_t> (Compression::bitPacking)
-        && compressionByte != static_cast<uint8_t> (Compression::dpcm))
-    {
-        error = "unknown compression " + std::to_string (compressionByte);
-        return false;
-    }
-    const auto compression = static_cast<Compression> (compressionByte);
     const uint64_t size = read32 (body, 1);
     const uint32_t bitsDecompressed = body[5];
     const uint32_t bitsCompressed = body[6];
