@@ -1,6 +1,12 @@
 # Our own code builds warning-free; JUCE and other third-party code keep their own settings.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set(BRAKKA_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
+    # GCC 12's optimiser reports an overlapping copy inside libstdc++ for plain string
+    # concatenation ("x" + std::to_string (n)) once it inlines at -O3, a known false positive that
+    # stops every Release build; it says nothing about our code.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        list(APPEND BRAKKA_WARNING_FLAGS -Wno-restrict)
+    endif()
 elseif(MSVC)
     set(BRAKKA_WARNING_FLAGS /W4 /WX)
 endif()
