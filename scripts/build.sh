@@ -8,7 +8,8 @@ bash scripts/setup.sh >/dev/null
 
 BUILD="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BUILD_TESTS=OFF -DBRAKKA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target BrakkaLabsFM_VST3 BrakkaLabsFM_LV2 BrakkaLabsFM_Standalone brakka-render
+cmake --build "$BUILD" -j "$JOBS" --target BrakkaLabsFM_VST3 BrakkaLabsFM_LV2 BrakkaLabsFM_Standalone \
+    brakka-render brakka-chipscript brakka-patch brakka-vgm
 
 artefacts="$BRAKKA_ROOT/$BUILD/BrakkaLabsFM_artefacts/Release"
 vst3_dir="${VST3_INSTALL_DIR:-$HOME/.vst3}"
@@ -26,5 +27,5 @@ echo
 echo "Installed:  $vst3_dir/BrakkaLabs FM.vst3"
 echo "            $lv2_dir/BrakkaLabs FM.lv2"
 echo "Standalone: $artefacts/Standalone/BrakkaLabs FM"
-echo "Renderer:   $BRAKKA_ROOT/$BUILD/tools/render/brakka-render --help"
+echo "Tools:      $BRAKKA_ROOT/$BUILD/tools/{render,chipscript,patch,vgm}/ (each takes --help)"
 echo "Demo:       $demo"
