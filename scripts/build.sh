@@ -27,5 +27,5 @@ echo
 echo "Installed:  $vst3_dir/BrakkaLabs FM.vst3"
 echo "            $lv2_dir/BrakkaLabs FM.lv2"
 echo "Standalone: $artefacts/Standalone/BrakkaLabs FM"
-echo "Tools:      $BRAKKA_ROOT/$BUILD/tools/{render,chipscript,patch,vgm}/ (each takes --help)"
+echo "Tools:      $BRAKKA_ROOT/$BUILD/tools/{render,chipscript,patch,vgm}/"
 echo "Demo:       $demo"
