@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
 # Builds and runs every test:
+#   release - the JUCE-free code (chip, sound files, VGM and their tools) built as Release, for
+#           what only the optimiser reports
 #   asan  - everything built with AddressSanitizer + UndefinedBehaviorSanitizer, all tests (CTest)
 #   tsan  - a ThreadSanitizer build of the tests that run audio and message threads together
 #           (the processor's threading test, the host stress tests, the editor opened during playback)
 #   fuzz  - each fuzz target for BRAKKA_FUZZ_SECONDS (20) seconds; scripts/fuzz.sh runs them longer
-# BRAKKA_TEST_STAGES picks stages (default "asan tsan fuzz"); extra arguments go to the asan ctest.
+# BRAKKA_TEST_STAGES picks stages (default "release asan tsan fuzz"); extra arguments go to the asan ctest.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$BRAKKA_ROOT"
 
 bash scripts/setup.sh >/dev/null
-stages="${BRAKKA_TEST_STAGES:-asan tsan fuzz}"
+stages="${BRAKKA_TEST_STAGES:-release asan tsan fuzz}"
 started=$SECONDS
 stamp() { echo "== $1 ($((SECONDS - started)) s)"; }
 
 for stage in $stages; do
     case "$stage" in
+    release)
+        # The test builds run at -O0 and -O2; warnings that need -O3's inlining (true or false)
+        # would otherwise first show in a newcomer's scripts/build.sh. The plug-in itself is
+        # left to that script: a Release JUCE here would cost a cold machine ten minutes.
+        stamp "Release build of the JUCE-free code"
+        BUILD=build-release-chip
+        cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_CHIP_ONLY=ON -DBRAKKA_BUILD_TESTS=OFF \
+            -DBRAKKA_BUILD_BENCH=OFF >/dev/null
+        cmake --build "$BUILD" -j "$JOBS"
+        ;;
     asan)
         stamp "AddressSanitizer + UBSan build"
         BUILD=build-test
