@@ -243,9 +243,7 @@ void BrakkaLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     const auto d = 1.32f * r;
     const juce::Rectangle<float> body (cx - 0.66f * r, cy - 0.66f * r, d, d);
 
-    juce::Path bodyPath;
-    bodyPath.addEllipse (body);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 8, { 0, 3 }).drawForPath (g, bodyPath);
+    knobShadow.drawForEllipse (g, body);
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF454B60u), body.getTopLeft(),
                                              juce::Colour (0xFF1A1C26u), body.getBottomRight(), false));

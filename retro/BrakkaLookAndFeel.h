@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "CachedDropShadow.h"
+
 // The three accent colours chosen by the owner of a look-and-feel.
 struct AccentColours
 {
@@ -76,5 +78,7 @@ protected:
     juce::Typeface::Ptr monoTypeface;    // VT323 Regular
 
 private:
+    retro::CachedDropShadow knobShadow { juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 8, { 0, 3 }) };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakkaLookAndFeel)
 };
