@@ -2,6 +2,8 @@
 
 #include "RetroPalette.h"
 
+#include <cmath>
+
 namespace fmui
 {
 
@@ -70,6 +72,36 @@ RegisterView::RegisterView (VezivurEZProcessor& p, const BrakkaLookAndFeel& lf)
 float RegisterView::rowHeight (float viewHeight) noexcept
 {
     return juce::jmax (0.0f, juce::jmin ((viewHeight - 8.0f) / 10.0f, 16.0f));
+}
+
+int RegisterView::rowShowing (int address) noexcept
+{
+    for (size_t r = 0; r < operatorRegisters.size(); ++r)
+        for (const auto offset : operatorOffsets)
+            if (address == operatorRegisters[r].base + offset)
+                return (int) r + 1;
+
+    if (address == 0xB0 || address == 0xB4)
+        return 8;
+
+    return address == 0x22 ? 9 : -1;
+}
+
+juce::Rectangle<int> RegisterView::rowRepaintArea (int row) const noexcept
+{
+    const auto rowH = rowHeight ((float) getHeight());
+
+    // The text is 5% taller than its row and its glow sits 0.6 px lower; a margin of a tenth of
+    // a row plus two pixels covers both with antialiasing, and stays clear of the glyphs two
+    // rows away, which a partial repaint does not draw.
+    if (rowH < 8.0f)
+        return getLocalBounds();
+
+    const auto margin = std::ceil (0.1f * rowH) + 2.0f;
+    const auto top = 5.0f + (float) row * rowH;
+    return juce::Rectangle<float>::leftTopRightBottom (0.0f, top - margin, (float) getWidth(), top + rowH + margin)
+        .getSmallestIntegerContainer()
+        .getIntersection (getLocalBounds());
 }
 
 void RegisterView::paint (juce::Graphics& g)

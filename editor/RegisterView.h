@@ -42,6 +42,13 @@ public:
     // Height of one text row for a view of the given height: ten rows fit, at most 16 px each.
     static float rowHeight (float viewHeight) noexcept;
 
+    // The row that shows the port-0 register at `address`, or -1 when the view does not show it.
+    static int rowShowing (int address) noexcept;
+
+    // What to repaint when only row `row`'s text has changed: the row with room for the glyphs
+    // and their glow that reach past it. The whole view when rows are too small to tell apart.
+    juce::Rectangle<int> rowRepaintArea (int row) const noexcept;
+
 private:
     VezivurEZProcessor* processor;
     const BrakkaLookAndFeel* lookAndFeel;

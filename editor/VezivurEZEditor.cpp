@@ -384,15 +384,21 @@ void VezivurEZEditor::refreshLiveViews()
 
     // Without running audio nothing writes the patch; the view still follows the sound.
     processor.showPatchWhileStopped();
-    bool registersChanged = false;
+    // Only the rows whose bytes changed: while a host automates, that is one or two of ten, and
+    // the other channels' writes (the other voices, key-ons, pitches) change nothing shown.
+    std::array<bool, std::tuple_size_v<fmui::RegisterRows>> rowsChanged {};
     for (size_t address = 0; address < shownRegisters.size(); ++address)
     {
         const auto value = processor.registerSnapshot[address].load (std::memory_order_relaxed);
-        registersChanged = registersChanged || value != shownRegisters[address];
+        if (value == shownRegisters[address])
+            continue;
         shownRegisters[address] = value;
+        if (const auto row = fmui::RegisterView::rowShowing ((int) address); row >= 0)
+            rowsChanged[(size_t) row] = true;
     }
-    if (registersChanged)
-        registerView->repaint();
+    for (size_t row = 0; row < rowsChanged.size(); ++row)
+        if (rowsChanged[row])
+            registerView->repaint (registerView->rowRepaintArea ((int) row));
 
     // The blinking marker lives in the selected algorithm's cell; only that cell changes.
     if (const auto marker = fmui::AlgorithmSelector::isMarkerVisible (juce::Time::getMillisecondCounter()); marker != shownMarker)

@@ -132,8 +132,38 @@ TEST (EditorRepaint, NewRegisterBytesRedrawTheRegisterView)
     EXPECT_FALSE (r.tick().intersectsRectangle (a.registerView().getBounds())); // not written yet
 
     r.runBlock(); // the audio thread writes the new feedback into $B0
-    EXPECT_TRUE (r.tick().containsRectangle (a.registerView().getBounds()));
-    EXPECT_FALSE (r.tick().intersectsRectangle (a.registerView().getBounds()));
+    auto& view = a.registerView();
+    const auto invalid = r.tick();
+    const auto row = fmui::RegisterView::rowShowing (0xB0);
+    EXPECT_TRUE (invalid.containsRectangle (view.rowRepaintArea (row) + view.getPosition()));
+    // Only that row: not the header, not the operator rows.
+    EXPECT_FALSE (invalid.intersectsRectangle (view.rowRepaintArea (0) + view.getPosition()));
+    EXPECT_FALSE (invalid.intersectsRectangle (view.rowRepaintArea (4) + view.getPosition()));
+    EXPECT_FALSE (r.tick().intersectsRectangle (view.getBounds()));
+
+    // The window holds exactly what redrawing the whole view gives.
+    const auto partly = r.peer().image.createCopy();
+    view.repaint();
+    r.peer().performAnyPendingRepaintsNow();
+    int differing = 0;
+    for (int y = 0; y < partly.getHeight(); ++y)
+        for (int x = 0; x < partly.getWidth(); ++x)
+            differing += partly.getPixelAt (x, y) != r.peer().image.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
+// The other voices' channels, key-ons and pitches are not shown: playing notes redraws nothing.
+TEST (EditorRepaint, RegistersTheViewDoesNotShowRedrawNothing)
+{
+    RecordedEditor r;
+    auto a = r.access();
+    for (int address : { 0x28, 0xA0, 0xA4, 0x41, 0x4E, 0xB1, 0x31 })
+    {
+        SCOPED_TRACE (address);
+        EXPECT_EQ (fmui::RegisterView::rowShowing (address), -1);
+        r.processor.registerSnapshot[(size_t) address].store ((uint8_t) (r.processor.registerSnapshot[(size_t) address].load() ^ 0x5A));
+        EXPECT_FALSE (r.tick().intersectsRectangle (a.registerView().getBounds()));
+    }
 }
 
 TEST (EditorRepaint, ARoleChangeRedrawsOnlyThatPanel)

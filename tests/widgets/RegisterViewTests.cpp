@@ -183,3 +183,48 @@ TEST_F (WidgetRegisterView, RowsShrinkSoThatAllTenFit)
     const auto tiny = render (view, 30, 6);
     EXPECT_GT (tiny.getPixelAt (15, 3).getAlpha(), 0);
 }
+
+// While a host automates, only the rows whose bytes changed are redrawn. Every byte the view shows
+// must change pixels inside its row's repaint area only, and redrawing just that area must give
+// exactly the picture a whole redraw gives, at the default size and at a short one.
+TEST_F (WidgetRegisterView, ARowRepaintDrawsEverythingAChangedByteChanges)
+{
+    processor.prepareToPlay (48000.0, 256);
+    processBlock();
+
+    for (const int height : { viewHeight, 120 })
+    {
+        SCOPED_TRACE (height);
+        const auto before = render (view, viewWidth, height);
+        int shown = 0;
+
+        for (int address = 0; address < 256; ++address)
+        {
+            const auto row = fmui::RegisterView::rowShowing (address);
+            if (row < 0)
+                continue;
+            ++shown;
+            SCOPED_TRACE (address);
+            auto& byte = processor.registerSnapshot[(size_t) address];
+            const auto old = byte.load();
+            byte.store ((uint8_t) (old ^ 0xFF));
+
+            const auto after = render (view, viewWidth, height);
+            const auto area = view.rowRepaintArea (row);
+            EXPECT_FALSE (differenceBounds (before, after).isEmpty());
+            EXPECT_TRUE (area.contains (differenceBounds (before, after)));
+
+            auto partly = before.createCopy();
+            partly.clear (area);
+            {
+                juce::Graphics g (partly);
+                g.reduceClipRegion (area);
+                view.paintEntireComponent (g, true);
+            }
+            EXPECT_TRUE (sameImage (partly, after));
+
+            byte.store (old);
+        }
+        EXPECT_EQ (shown, 31); // seven operator registers of four operators, $B0, $B4, $22
+    }
+}
