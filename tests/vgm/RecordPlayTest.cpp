@@ -2,6 +2,7 @@
 // VST3 host, and end to end with brakka-render --vgm and brakka-vgm.
 #include "AllocationCounter.h"
 #include "PluginLoader.h"
+#include "RecordingSink.h"
 #include "VgmPlayer.h"
 #include "VgmRecording.h"
 #include "VgmWriter.h"
@@ -14,23 +15,8 @@
 
 namespace
 {
-struct Decoded
-{
-    uint64_t time;
-    int port, address, value;
-};
-
-struct DecodingSink final : vgm::Sink
-{
-    uint64_t now = 0;
-    std::vector<Decoded> writes;
-    void write (int port, int address, int value) override { writes.push_back ({ now, port, address, value }); }
-    bool advance (uint64_t samples) override
-    {
-        now += samples;
-        return true;
-    }
-};
+using Decoded = vgmtest::TimedWrite;
+using DecodingSink = vgmtest::RecordingSink;
 
 struct Note
 {

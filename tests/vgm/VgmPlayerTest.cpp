@@ -1,3 +1,4 @@
+#include "RecordingSink.h"
 #include "VgmBytes.h"
 #include "VgmPlayer.h"
 
@@ -11,30 +12,8 @@ using vgmtest::VgmBytes;
 
 namespace
 {
-struct Write
-{
-    uint64_t time;
-    int port, address, value;
-    bool operator== (const Write&) const = default;
-};
-
-std::ostream& operator<< (std::ostream& out, const Write& w)
-{
-    return out << "{t=" << w.time << " p" << w.port << " $" << std::hex << w.address << "=" << w.value << std::dec
-               << "}";
-}
-
-struct RecordingSink final : vgm::Sink
-{
-    uint64_t now = 0;
-    std::vector<Write> writes;
-    void write (int port, int address, int value) override { writes.push_back ({ now, port, address, value }); }
-    bool advance (uint64_t samples) override
-    {
-        now += samples;
-        return true;
-    }
-};
+using Write = vgmtest::TimedWrite;
+using vgmtest::RecordingSink;
 
 struct Played
 {

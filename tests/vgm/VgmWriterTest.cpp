@@ -1,5 +1,6 @@
 #include "VgmBytes.h"
 #include "VgmFileIo.h"
+#include "RecordingSink.h"
 #include "VgmPlayer.h"
 #include "VgmWriter.h"
 
@@ -13,23 +14,8 @@
 
 namespace
 {
-struct Decoded
-{
-    uint64_t time;
-    int port, address, value;
-};
-
-struct DecodingSink final : vgm::Sink
-{
-    uint64_t now = 0;
-    std::vector<Decoded> writes;
-    void write (int port, int address, int value) override { writes.push_back ({ now, port, address, value }); }
-    bool advance (uint64_t samples) override
-    {
-        now += samples;
-        return true;
-    }
-};
+using Decoded = vgmtest::TimedWrite;
+using DecodingSink = vgmtest::RecordingSink;
 
 std::string utf16 (const std::string& ascii)
 {
