@@ -115,6 +115,21 @@ void dropNonFiniteValues (juce::ValueTree& tree)
                 child.removeProperty (value, nullptr);
         }
 }
+
+// A value tree made from XML keeps every attribute of an element, even one named twice; it reads
+// the first and writes only the last back to XML. A PARAM naming two parameters was restored as
+// one and saved as the other, so the saved state changed each time it was restored. Only the
+// first of each name counts here, as reading does; a tree without repeats comes back unchanged.
+juce::ValueTree withoutRepeatedProperties (const juce::ValueTree& tree)
+{
+    juce::ValueTree clean (tree.getType());
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (const auto name = tree.getPropertyName (i); ! clean.hasProperty (name))
+            clean.setProperty (name, tree.getProperty (name), nullptr);
+    for (const auto& child : tree)
+        clean.appendChild (withoutRepeatedProperties (child), nullptr);
+    return clean;
+}
 } // namespace
 
 // The VST3 side of recording: answers IChipWriteTap on the plug-in's component.
@@ -699,7 +714,7 @@ void VezivurEZProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = withoutRepeatedProperties (juce::ValueTree::fromXml (*xml));
     dropNonFiniteValues (tree);
     currentProgram.store (programFromState (tree.getProperty ("program", 0).toString()), std::memory_order_relaxed);
     parameters.replaceState (tree);

@@ -296,3 +296,36 @@ TEST (State, WellFormedNonAsciiTextStillLoads)
     EXPECT_EQ (proc.getCurrentProgram(), 9);
     EXPECT_EQ (proc.parameters.getRawParameterValue ("fb")->load(), 5.0f);
 }
+
+// Found by fuzz_lv2state: a PARAM that names two parameters ("gain", then "op2_am") took the
+// second name, left "gain" without an entry and made a state that saved differently each time
+// it was restored. Whatever a block held, what the instrument saves after restoring it must
+// restore to exactly itself.
+TEST (State, ARestoredStateRestoresAsItself)
+{
+    const char* blocks[] = {
+        "<PARAMS program=\"3\"><PARAM id=\"alg\" value=\"4.0\"/>"
+        "<PARAM id=\"gain\" value=\"9.0\" id=\"op2_am\" value=\"1.0\"/><PARAM id=\"op2_ar\" value=\"31.0\"/></PARAMS>",
+        "<PARAMS><PARAM id=\"fb\" value=\"1\"/><PARAM id=\"fb\" value=\"6\"/><PARAM id=\"gain\"/></PARAMS>",
+        "<PARAMS program=\"5\"><PARAM value=\"3\"/><PARAM id=\"unknown\" value=\"3\"/><OTHER id=\"fb\" value=\"2\"/></PARAMS>",
+    };
+    for (const char* text : blocks)
+    {
+        SCOPED_TRACE (text);
+        VezivurEZProcessor proc;
+        proc.setCurrentProgram (12);
+        const auto block = blockFromText (text);
+        proc.setStateInformation (block.getData(), (int) block.getSize());
+        const auto saved = saveState (proc);
+        const auto asText = [] (const juce::MemoryBlock& b) { return std::string (static_cast<const char*> (b.getData()) + 8, b.getSize() - 8); };
+        const auto values = allValues (proc);
+
+        for (int round = 0; round < 2; ++round)
+        {
+            proc.setCurrentProgram (7); // somewhere else first, as a host reloading a project would be
+            proc.setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_EQ (allValues (proc), values);
+            EXPECT_EQ (asText (saveState (proc)), asText (saved));
+        }
+    }
+}
