@@ -87,6 +87,17 @@ TEST_F (PatchTool, ConvertsBetweenFormatsAndFromTheFactory)
     EXPECT_EQ (tfiFiles, 46u);
 }
 
+TEST_F (PatchTool, HelpPrintsTheUsageAndSucceeds)
+{
+    for (const char* flag : { "--help", "-h" })
+    {
+        const auto r = run ({ flag });
+        EXPECT_EQ (r.exitCode, 0) << flag;
+        EXPECT_EQ (r.out.rfind ("usage: brakka-patch show FILE", 0), 0u) << r.out;
+        EXPECT_EQ (r.err, "");
+    }
+}
+
 TEST_F (PatchTool, BadInputGivesOneLineAndNoOutputFile)
 {
     writeFile (path ("broken.tfi"), Bytes (41, 0));

@@ -22,9 +22,11 @@ namespace
 
 constexpr const char* ProgramName = "brakka-chipscript";
 
+constexpr const char* UsageText = "usage: %s SCRIPT OUT.wav [--format float|pcm24]\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: %s SCRIPT OUT.wav [--format float|pcm24]\n", ProgramName);
+    std::fprintf(stderr, UsageText, ProgramName);
     return 2;
 }
 
@@ -82,6 +84,11 @@ int main(int argc, char** argv)
     {
         const std::string arg = argv[i];
         std::string value;
+        if (arg == "-h" || arg == "--help")
+        {
+            std::printf(UsageText, ProgramName);
+            return 0;
+        }
         if (arg == "--format" && i + 1 < argc)
             value = argv[++i];
         else if (arg.rfind("--format=", 0) == 0)

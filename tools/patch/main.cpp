@@ -20,11 +20,12 @@ namespace
 {
 constexpr const char* programName = "brakka-patch";
 
+constexpr const char* usageText =
+    "usage: %s show FILE [--voice N] | list FILE | convert IN OUT | factory DIR --format tfi|vgi|dmp|opm\n";
+
 int usage()
 {
-    std::fprintf (stderr,
-                  "usage: %s show FILE [--voice N] | list FILE | convert IN OUT | factory DIR --format tfi|vgi|dmp|opm\n",
-                  programName);
+    std::fprintf (stderr, usageText, programName);
     return 2;
 }
 
@@ -219,6 +220,11 @@ int main (int argc, char** argv)
     if (argc < 2)
         return usage();
     const std::string command = argv[1];
+    if (command == "-h" || command == "--help")
+    {
+        std::printf (usageText, programName);
+        return 0;
+    }
     const std::vector<std::string> args (argv + 2, argv + argc);
     if (command == "show")
         return show (args);
