@@ -198,6 +198,10 @@ TEST (Standalone, OpensTheEditorWithoutDevicesAndClosesByItsCloseButton)
 {
     Display* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr) << "no X display (run under xvfb-run)";
+    // The app creates and destroys windows while it starts, so a window listed a moment ago may
+    // be gone when it is looked at. Xlib's default handler ends the test on that BadWindow; the
+    // calls report the failure themselves, and the window is simply looked for again.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     internWindowManagerAtoms (display);
     Sandbox sandbox;
     ASSERT_FALSE (sandbox.dir.empty());
