@@ -183,7 +183,21 @@ void VezivurEZEditor::paint (juce::Graphics& g)
 
     if (scale == 1.0f)
     {
-        g.drawImageAt (backgroundCache, 0, 0);
+        // Drawn in strips, each a view into the cached image: for an image, JUCE's renderer makes
+        // an edge table as large as the image and cuts every gap of the dirty region out of it line
+        // by line, which for the scattered knobs and views of an automated tick cost more than the
+        // copy itself. A strip's table holds only its own lines and gaps. At a scale of 1 the strips
+        // are whole pixels, so every pixel is copied exactly as before.
+        constexpr int stripHeight = 32;
+        const auto dirty = g.getClipBounds().getIntersection (backgroundCache.getBounds());
+
+        for (int y = dirty.getY(); y < dirty.getBottom(); y += stripHeight)
+        {
+            const juce::Rectangle<int> strip (dirty.getX(), y, dirty.getWidth(), juce::jmin (stripHeight, dirty.getBottom() - y));
+
+            if (g.clipRegionIntersects (strip))
+                g.drawImageAt (backgroundCache.getClippedImage (strip), strip.getX(), strip.getY());
+        }
     }
     else
     {
