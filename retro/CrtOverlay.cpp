@@ -2,15 +2,13 @@
 
 #include "RetroPalette.h"
 
-#include <cmath>
-
 namespace retro
 {
 
 void CrtOverlay::draw (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
 {
-    // The images stand in for the gradients only where nothing is resampled: whole pixels at
-    // a display scale of 1. Anywhere else the overlay is drawn as it always is.
+    // The image stands in for the overlay only where nothing is resampled: whole pixels at a
+    // display scale of 1. Anywhere else the overlay is drawn as it always is.
     const auto whole = area.toNearestInt();
 
     if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || whole.toFloat() != area || whole.isEmpty())
@@ -19,40 +17,21 @@ void CrtOverlay::draw (juce::Graphics& g, juce::Rectangle<float> area, float cor
         return;
     }
 
-    if (cachedSize != whole.withZeroOrigin())
+    if (cachedSize != whole.withZeroOrigin() || cachedCorner != cornerSize)
     {
         cachedSize = whole.withZeroOrigin();
-        const auto local = cachedSize.toFloat();
+        cachedCorner = cornerSize;
 
-        // Each gradient alone over transparent pixels: every pixel then holds exactly the colour
-        // the gradient gives it, and blending the image later is the gradient's own blend.
-        vignette = juce::Image (juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true, juce::SoftwareImageType());
-        {
-            juce::Graphics vg (vignette);
-            vg.setGradientFill (crtVignette (local));
-            vg.fillRect (local);
-        }
-
-        // Only the rows the sheen covers: below it the image would be transparent anyway.
-        const auto glareRows = juce::jlimit (1, whole.getHeight(), (int) std::ceil (crtGlareArea (local).getBottom()));
-        glare = juce::Image (juce::Image::ARGB, whole.getWidth(), glareRows, true, juce::SoftwareImageType());
-        {
-            juce::Graphics gg (glare);
-            gg.setGradientFill (crtGlare (local));
-            gg.fillRect (crtGlareArea (local));
-        }
+        // The overlay drawn over nothing: outside the rounded corners the image stays fully
+        // transparent, so blending it leaves those pixels exactly as they were.
+        composed = juce::Image (juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics cg (composed);
+        drawCrtOverlay (cg, cachedSize.toFloat(), cornerSize);
     }
 
     juce::Graphics::ScopedSaveState saved (g);
-
-    juce::Path clip;
-    clip.addRoundedRectangle (area, cornerSize);
-    g.reduceClipRegion (clip);
-
-    drawCrtScanlines (g, area);
     g.setOpacity (1.0f);
-    g.drawImageAt (vignette, whole.getX(), whole.getY());
-    g.drawImageAt (glare, whole.getX(), whole.getY());
+    g.drawImageAt (composed, whole.getX(), whole.getY());
 }
 
 } // namespace retro

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -152,10 +153,13 @@ TEST (RetroPalette, CrtOverlayOfAZeroHeightAreaDrawsNothing)
     EXPECT_TRUE (setBounds (image).isEmpty());
 }
 
-// The live views draw the overlay through CrtOverlay, which keeps its gradients as images: every
-// pixel must come out exactly as drawCrtOverlay draws it, whatever lies under it, wherever the
-// component sits, and after the size changes.
-TEST (RetroPalette, CachedCrtOverlayIsTheOverlayToTheBit)
+// The live views draw the overlay through CrtOverlay, which composes it once into an image: every
+// pixel must come out as drawCrtOverlay draws it, whatever lies under it, wherever the component
+// sits, and after the size changes. Composing the layers first rounds differently from blending
+// them one by one (which truncates three times and ends up to three levels darker on a scanline,
+// a few more in a corner's antialiased edge); around the view nothing may change at all, and
+// where the overlay is drawn directly (fractional areas, high density) nothing may differ.
+TEST (RetroPalette, CachedCrtOverlayMatchesTheOverlay)
 {
     struct Case
     {
@@ -163,17 +167,19 @@ TEST (RetroPalette, CachedCrtOverlayIsTheOverlayToTheBit)
         float corner;
         juce::Point<int> origin; // where the component sits in the window
         float scale;             // the display's pixel density
+        int tolerance;           // levels per channel, premultiplied
     };
 
     const Case cases[] = {
-        { { 0.0f, 0.0f, 214.0f, 93.0f }, 4.0f, { 0, 0 }, 1.0f },
-        { { 0.0f, 0.0f, 214.0f, 93.0f }, 4.0f, { 97, 141 }, 1.0f },    // the same view again: from the cache
-        { { 0.0f, 0.0f, 161.0f, 250.0f }, 4.0f, { 17, 9 }, 1.0f },    // a new size
-        { { 3.0f, 5.0f, 77.0f, 31.0f }, 14.0f, { 1, 2 }, 1.0f },
-        { { 0.0f, 0.0f, 2.0f, 1.0f }, 0.0f, { 0, 0 }, 1.0f },
-        { { 0.0f, 0.0f, 40.5f, 30.25f }, 4.0f, { 3, 3 }, 1.0f },      // not whole pixels: drawn directly
-        { { 0.0f, 0.0f, 120.0f, 60.0f }, 4.0f, { 10, 20 }, 2.0f },    // high density: drawn directly
-        { { 0.0f, 10.0f, 20.0f, 0.0f }, 0.0f, { 0, 0 }, 1.0f },       // empty
+        { { 0.0f, 0.0f, 214.0f, 93.0f }, 4.0f, { 0, 0 }, 1.0f, 6 },
+        { { 0.0f, 0.0f, 214.0f, 93.0f }, 4.0f, { 97, 141 }, 1.0f, 6 },    // the same view again: from the cache
+        { { 0.0f, 0.0f, 161.0f, 250.0f }, 4.0f, { 17, 9 }, 1.0f, 6 },    // a new size
+        { { 0.0f, 0.0f, 161.0f, 250.0f }, 9.0f, { 17, 9 }, 1.0f, 6 },    // a new corner
+        { { 3.0f, 5.0f, 77.0f, 31.0f }, 14.0f, { 1, 2 }, 1.0f, 6 },
+        { { 0.0f, 0.0f, 2.0f, 1.0f }, 0.0f, { 0, 0 }, 1.0f, 6 },
+        { { 0.0f, 0.0f, 40.5f, 30.25f }, 4.0f, { 3, 3 }, 1.0f, 0 },      // not whole pixels: drawn directly
+        { { 0.0f, 0.0f, 120.0f, 60.0f }, 4.0f, { 10, 20 }, 2.0f, 0 },    // high density: drawn directly
+        { { 0.0f, 10.0f, 20.0f, 0.0f }, 0.0f, { 0, 0 }, 1.0f, 0 },       // empty
     };
 
     retro::CrtOverlay overlay;
@@ -182,8 +188,8 @@ TEST (RetroPalette, CachedCrtOverlayIsTheOverlayToTheBit)
     for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (c.area.toString() + " at " + c.origin.toString() + " x" + juce::String (c.scale)
-                          + (format == juce::Image::RGB ? " RGB" : " ARGB"));
+            SCOPED_TRACE (c.area.toString() + " corner " + juce::String (c.corner) + " at " + c.origin.toString() + " x"
+                          + juce::String (c.scale) + (format == juce::Image::RGB ? " RGB" : " ARGB"));
             juce::Image under (format, 320, 300, true, juce::SoftwareImageType());
             for (int y = 0; y < under.getHeight(); ++y)
                 for (int x = 0; x < under.getWidth(); ++x)
@@ -204,12 +210,25 @@ TEST (RetroPalette, CachedCrtOverlayIsTheOverlayToTheBit)
             const auto cached = draw ([&] (juce::Graphics& g) { overlay.draw (g, c.area, c.corner); });
             const auto again = draw ([&] (juce::Graphics& g) { overlay.draw (g, c.area, c.corner); });
 
-            int differing = 0;
+            const auto inside = ((c.area + c.origin.toFloat()) * c.scale).getSmallestIntegerContainer();
+            int worst = 0, touchedOutside = 0, unstable = 0;
             for (int y = 0; y < direct.getHeight(); ++y)
                 for (int x = 0; x < direct.getWidth(); ++x)
-                    if (direct.getPixelAt (x, y) != cached.getPixelAt (x, y) || direct.getPixelAt (x, y) != again.getPixelAt (x, y))
-                        ++differing;
-            EXPECT_EQ (differing, 0);
+                {
+                    // Compared as stored (premultiplied): unpremultiplying a faint pixel of an
+                    // ARGB window would magnify a level of rounding into dozens.
+                    const auto d = direct.getPixelAt (x, y), k = cached.getPixelAt (x, y);
+                    const auto dp = d.getPixelARGB(), kp = k.getPixelARGB();
+                    for (const auto channel : { &juce::PixelARGB::getRed, &juce::PixelARGB::getGreen, &juce::PixelARGB::getBlue, &juce::PixelARGB::getAlpha })
+                        worst = std::max (worst, std::abs ((int) (dp.*channel)() - (int) (kp.*channel)()));
+                    if (! inside.contains (x, y) && k != under.getPixelAt (x, y))
+                        ++touchedOutside;
+                    if (again.getPixelAt (x, y) != k)
+                        ++unstable;
+                }
+            EXPECT_LE (worst, c.tolerance);
+            EXPECT_EQ (touchedOutside, 0);
+            EXPECT_EQ (unstable, 0);
         }
 }
 
