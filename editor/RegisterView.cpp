@@ -124,10 +124,16 @@ void RegisterView::paint (juce::Graphics& g)
         const auto main = retro::retroColour (116, 255, 172);
         juce::Rectangle<float> text (10.0f, 5.0f, juce::jmax (w - 20.0f, 0.0f), juce::jmax (h - 10.0f, 0.0f));
 
+        int index = 0;
         for (const auto& row : registerRows (processor->registerSnapshot))
         {
             const auto colour = row.header ? main.withAlpha ((juce::uint8) 0x80) : main;
             const auto r = text.removeFromTop (juce::jmin (rowH, text.getHeight()));
+
+            // A host's automation repaints one row; laying out the others' text only for the clip
+            // to discard it was most of that repaint. Nothing of a row reaches past its repaint area.
+            if (! g.clipRegionIntersects (rowRepaintArea (index++)))
+                continue;
             const auto split = juce::jmin (r.getWidth(), r.getWidth() * 0.42f);
 
             // A faint copy just below and right of the text, like phosphor bleeding on glass.
