@@ -34,5 +34,22 @@ function(brakka_quiet_juce_sources)
     endif()
     file(GLOB_RECURSE juce_sources LIST_DIRECTORIES FALSE
         "${JUCE_MODULES_DIR}/*.cpp" "${JUCE_MODULES_DIR}/*.c" "${JUCE_MODULES_DIR}/*.mm")
-    set_source_files_properties(${juce_sources} DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTIES COMPILE_OPTIONS -w)
+    set(options -w)
+    # The test builds (sanitizers, fuzzing) need only file and line from JUCE's frames in a
+    # report; full debug info for its modules made a cold test run minutes longer to compile
+    # and link. Our own code keeps full debug info.
+    if(BRAKKA_SANITIZE OR BRAKKA_TSAN OR BRAKKA_FUZZ)
+        list(APPEND options -g1)
+    endif()
+    set_source_files_properties(${juce_sources} DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTIES COMPILE_OPTIONS "${options}")
+
+    # No fuzz target draws anything, yet optimising JUCE's graphics and GUI modules under the
+    # fuzzer's instrumentation took minutes of the fuzz build: juce_gui_basics alone 160 s of
+    # CPU at -O2 and 63 s unoptimised, the text shaper 81 s and 32 s, each twice (plug-in, host).
+    if(BRAKKA_FUZZ)
+        set(drawing_sources ${juce_sources})
+        list(FILTER drawing_sources INCLUDE REGEX "/(juce_graphics|juce_gui_basics|juce_gui_extra)/[^/]+\\.(cpp|c)$")
+        set_source_files_properties(${drawing_sources} DIRECTORY "${CMAKE_SOURCE_DIR}"
+            PROPERTIES COMPILE_OPTIONS "${options};-O0")
+    endif()
 endfunction()

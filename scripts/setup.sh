@@ -17,7 +17,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig1-dev libjpeg-dev libpng-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth clang libclang-rt-14-dev
+  xvfb xauth clang libclang-rt-14-dev lld
   liblilv-dev libserd-dev lilv-utils serdi
   nodejs npm
 )
