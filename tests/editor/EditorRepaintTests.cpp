@@ -5,6 +5,9 @@
 
 #include "RecordingPeer.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 using editortest::setFromHost;
 
 namespace
@@ -150,6 +153,58 @@ TEST (EditorRepaint, NewRegisterBytesRedrawTheRegisterView)
         for (int x = 0; x < partly.getWidth(); ++x)
             differing += partly.getPixelAt (x, y) != r.peer().image.getPixelAt (x, y) ? 1 : 0;
     EXPECT_EQ (differing, 0);
+}
+
+// The window redraws only what changed, so whatever the dirty region, the pixels inside it must
+// be the whole picture's and nothing outside it may be touched: the background is copied in
+// strips and the register view skips rows the clip misses. (JUCE's renderer itself rounds some
+// antialiased pixels along a clip edge one level differently, so two levels are allowed.)
+TEST (EditorRepaint, APartialRedrawMatchesTheWholePicture)
+{
+    RecordedEditor r;
+    auto& editor = *r.editor;
+    const auto unpainted = juce::Colours::magenta;
+
+    const auto paint = [&] (const juce::RectangleList<int>& region)
+    {
+        juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), false, juce::SoftwareImageType());
+        image.clear (image.getBounds(), unpainted);
+        juce::Graphics g (image);
+        g.reduceClipRegion (region);
+        editor.paintEntireComponent (g, true);
+        return image;
+    };
+
+    const auto whole = paint (editor.getLocalBounds());
+
+    // Scattered pieces, and a band a few pixels high through the middle of the register rows.
+    juce::RectangleList<int> region;
+    juce::Random random (11);
+    for (int i = 0; i < 24; ++i)
+        region.add ({ random.nextInt (editor.getWidth()), random.nextInt (editor.getHeight()),
+                      1 + random.nextInt (90), 1 + random.nextInt (70) });
+    const auto registers = r.access().registerView().getBounds();
+    region.add (registers.withTrimmedTop (registers.getHeight() / 2 + 3).withHeight (3));
+
+    const auto partial = paint (region);
+    int worstInside = 0, touchedOutside = 0, unpaintedInWhole = 0;
+    for (int y = 0; y < whole.getHeight(); ++y)
+        for (int x = 0; x < whole.getWidth(); ++x)
+        {
+            const auto p = partial.getPixelAt (x, y);
+            unpaintedInWhole += whole.getPixelAt (x, y) == unpainted ? 1 : 0;
+            if (region.containsPoint (x, y))
+            {
+                const auto w = whole.getPixelAt (x, y);
+                worstInside = std::max ({ worstInside, std::abs (p.getRed() - w.getRed()), std::abs (p.getGreen() - w.getGreen()),
+                                          std::abs (p.getBlue() - w.getBlue()) });
+            }
+            else
+                touchedOutside += p != unpainted ? 1 : 0;
+        }
+    EXPECT_EQ (unpaintedInWhole, 0); // the editor is opaque: every pixel is drawn
+    EXPECT_LE (worstInside, 2);
+    EXPECT_EQ (touchedOutside, 0);
 }
 
 // The other voices' channels, key-ons and pitches are not shown: playing notes redraws nothing.
