@@ -617,6 +617,19 @@ void VezivurEZProcessor::showPatchWhileStopped()
 }
 
 //==============================================================================
+// Performance settings
+
+performance::Settings VezivurEZProcessor::getPerformanceSettings() const noexcept
+{
+    return performance::unpack (performanceWord.load (std::memory_order_acquire));
+}
+
+void VezivurEZProcessor::setPerformanceSettings (const performance::Settings& settings) noexcept
+{
+    performanceWord.store (performance::pack (settings), std::memory_order_release);
+}
+
+//==============================================================================
 // Programs
 
 int VezivurEZProcessor::getNumPrograms() { return numFactoryPresets; }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "FMChip.h"
+#include "PerformanceSettings.h"
 #include "ParameterLayout.h"
 #include "Voice.h"
 
@@ -52,6 +53,12 @@ public:
 
     // Sets one parameter by id from its plain value, telling the host; unknown ids are ignored.
     void setParameterValue (const char* id, float plainValue);
+
+    // How the instrument is played (velocity, voice mode, glide, sustain pedal, CC map, stereo
+    // output), saved with the project beside the parameters. Any thread; a change takes effect
+    // at the next audio block. MIDI controllers may change the stereo output on the audio thread.
+    performance::Settings getPerformanceSettings() const noexcept;
+    void setPerformanceSettings (const performance::Settings& settings) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -108,6 +115,7 @@ private:
     std::array<juce::RangedAudioParameter*, params::numParameters> parameterObjects {};
     uint32_t patchWriteCount = 0; // registers written by writeIfChanged, for tests and benchmarks
     std::atomic<bool> prepared { false };
+    std::atomic<uint32_t> performanceWord { performance::pack ({}) };
 
     // Recording (see ChipWriteTap.h). The message thread sets recorderSlot; the audio thread picks
     // it up at the start of a block and then alone uses `recorder`. When nobody records, a write
