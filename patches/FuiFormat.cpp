@@ -136,8 +136,11 @@ ReadResult readOld (ByteView& in)
         return ReadResult::failure ("FUI: the FM data is truncated");
     if (alg > 7 || fb > 7 || fms > 7 || ams > 3)
         return ReadResult::failure ("FUI: algorithm, feedback or LFO sensitivity out of range");
-    if (count != 4)
-        return ReadResult::failure ("FUI: the FM data has " + std::to_string (count) + " operators; this chip's sounds have 4");
+    // The block holds four operators whatever this count says, and the program that writes it
+    // plays all four on an OPN instrument: files from its own OPN library say 2. Nothing is lost,
+    // so there is nothing to note. Any count but 2 or 4 is damage.
+    if (count != 2 && count != 4)
+        return ReadResult::failure ("FUI: the FM data's operator count " + std::to_string (count) + " is out of range");
     patch.alg = static_cast<uint8_t> (alg);
     patch.fb = static_cast<uint8_t> (fb);
     patch.pms = static_cast<uint8_t> (fms);

@@ -103,7 +103,8 @@ inline Bytes fuiFixture (int version = 219, int type = 1, const std::string& nam
     return b;
 }
 
-inline Bytes oldFuiFixture (size_t operatorsKept = 4)
+// The operator count is 4, or 2 as the old OPN library files have it over four operators.
+inline Bytes oldFuiFixture (size_t operatorsKept = 4, int operatorCount = 4)
 {
     Bytes b;
     appendText (b, "-Furnace instr.-", false);
@@ -118,7 +119,7 @@ inline Bytes oldFuiFixture (size_t operatorsKept = 4)
     appendU16 (b, 100);
     append (b, { 1, 0 });
     appendText (b, "Lead", true);
-    append (b, { 4, 5, 3, 2, 4, 0, 0, 0 }); // ALG FB FMS AMS, 4 operators
+    append (b, { 4, 5, 3, 2, operatorCount, 0, 0, 0 }); // ALG FB FMS AMS, operator count
     // am ar dr mult rr sl tl dt2 rs dt d2r ssg, then 20 bytes of other chips' fields.
     const uint8_t ops[4][12] {
         { 0, 31, 5, 1, 7, 2, 10, 0, 0, 3, 0, 0 },

@@ -144,19 +144,28 @@ TEST (PatchReaders, FuiFeatureFormat)
 
 TEST (PatchReaders, FuiOldFormat)
 {
-    const auto r = readPatchBytes (Format::fui, oldFuiFixture());
-    ASSERT_TRUE (r.ok()) << r.error;
-    const auto& p = r.voices[0];
-    expectOperatorOrder (p);
-    EXPECT_EQ (p.name, "Lead");
-    EXPECT_EQ (p.pms, 3);
-    EXPECT_EQ (p.ams, 2);
-    EXPECT_TRUE (p.ops[2].am);
-    EXPECT_EQ (p.ops[2].dt, 6);
-    EXPECT_EQ (p.ops[1].dt, 2);
-    EXPECT_EQ (p.ops[2].ssg, 11);
-    EXPECT_EQ (p.ops[2].ks, 1);
-    EXPECT_EQ (r.notes.size(), 1u);
+    // Old OPN library files say 2 operators over the four they hold; all four play.
+    for (int count : { 4, 2 })
+    {
+        SCOPED_TRACE (count);
+        const auto r = readPatchBytes (Format::fui, oldFuiFixture (4, count));
+        ASSERT_TRUE (r.ok()) << r.error;
+        const auto& p = r.voices[0];
+        expectOperatorOrder (p);
+        EXPECT_EQ (p.name, "Lead");
+        EXPECT_EQ (p.pms, 3);
+        EXPECT_EQ (p.ams, 2);
+        EXPECT_TRUE (p.ops[2].am);
+        EXPECT_EQ (p.ops[2].dt, 6);
+        EXPECT_EQ (p.ops[1].dt, 2);
+        EXPECT_EQ (p.ops[3].dt, 3);
+        EXPECT_EQ (p.ops[2].ssg, 11);
+        EXPECT_EQ (p.ops[3].ssg, 13);
+        EXPECT_EQ (p.ops[2].ks, 1);
+        EXPECT_EQ (p.ops[3].mul, 4);
+        ASSERT_EQ (r.notes.size(), 1u); // DT2 on operator 3
+        EXPECT_NE (r.notes[0].find ("DT2"), std::string::npos);
+    }
 }
 
 namespace
@@ -242,6 +251,10 @@ std::vector<Malformed> malformedCases()
         { "fui name", Format::fui, fuiFixture (219, 1, "\xc3\x28"), "UTF-8" },
         { "fui old pointer", Format::fui, changed (oldFuiFixture(), 20, 0xff), "instrument block" },
         { "fui old truncated", Format::fui, oldFuiFixture (3), "truncated" },
+        { "fui old two operators truncated", Format::fui, oldFuiFixture (3, 2), "truncated" },
+        { "fui old two operators cut short", Format::fui, truncated (oldFuiFixture (4, 2), 32 + 12 + 5 + 8 + 4 * 32 - 1),
+          "truncated" },
+        { "fui old operator count", Format::fui, oldFuiFixture (4, 3), "operator count 3 is out of range" },
         { "fui old detune", Format::fui, changed (oldFuiFixture(), 32 + 12 + 5 + 8 + 9, 9), "out of range" },
     };
 }
