@@ -7,6 +7,7 @@ namespace patches
 namespace
 {
 constexpr uint8_t currentVersion = 11;
+constexpr uint8_t firstVersion = 0;
 constexpr uint8_t systemGenesis = 0x02;
 constexpr uint8_t systemGenesisExtended = 0x12; // the same chip, channel 3 in its special mode
 constexpr uint8_t systemArcade = 0x08;
@@ -45,20 +46,29 @@ ReadResult readDmp (std::span<const uint8_t> bytes)
         if (system != systemGenesis && system != systemGenesisExtended)
             return ReadResult::failure ("DMP: this preset is for another system (" + hex (system) + ")");
     }
-    else if (version != 9 && version != 10)
+    else if (version != firstVersion && version != 9 && version != 10)
         return ReadResult::failure ("DMP: unknown file version " + std::to_string (version));
 
-    const int mode = in.u8();
-    if (! in.good())
-        return ReadResult::failure ("DMP: the file ends in its header");
-    if (mode == 0)
-        return ReadResult::failure ("DMP: this is a standard (non-FM) instrument, not an FM sound");
-    if (mode != 1)
-        return ReadResult::failure ("DMP: unknown instrument mode " + std::to_string (mode));
-
-    // Some version 9 and 10 files count their operators in a byte of their own.
-    if (version != currentVersion && in.remaining() == fmDataSize + 1)
+    // The first version predates standard instruments: every file is FM and has no mode byte.
+    if (version != firstVersion)
     {
+        const int mode = in.u8();
+        if (! in.good())
+            return ReadResult::failure ("DMP: the file ends in its header");
+        if (mode == 0)
+            return ReadResult::failure ("DMP: this is a standard (non-FM) instrument, not an FM sound");
+        if (mode != 1)
+            return ReadResult::failure ("DMP: unknown instrument mode " + std::to_string (mode));
+    }
+
+    // Version 9 has one more byte before the FM data, 0 in real files. Taken as an operator count
+    // it would refuse them all; readers of the version skip it, and so does this one. A file
+    // without it is a byte short and is refused below.
+    if (version == 9)
+        in.skip (1);
+    else if (version == 10 && in.remaining() == fmDataSize + 1)
+    {
+        // Some version 10 files count their operators in a byte of their own.
         if (const int count = in.u8(); count != 4)
             return ReadResult::failure ("DMP: " + std::to_string (count) + " operators; an FM sound has 4");
     }
@@ -66,6 +76,9 @@ ReadResult readDmp (std::span<const uint8_t> bytes)
         return ReadResult::failure ("DMP: the FM data is " + std::to_string (in.remaining()) + " bytes, expected "
                                     + std::to_string (fmDataSize));
 
+    // In the first version the byte after the version sits where later versions keep the LFO's
+    // pitch sensitivity, in front of feedback, algorithm and AM sensitivity as there, so it is
+    // read as that: a file with the byte 0 has no vibrato, as a plain sound should.
     Patch patch;
     const int pms = in.u8(), fb = in.u8(), alg = in.u8(), ams = in.u8();
     if (pms > 7 || fb > 7 || alg > 7 || ams > 3)
@@ -95,7 +108,13 @@ ReadResult readDmp (std::span<const uint8_t> bytes)
         op.rr = static_cast<uint8_t> (f[5]);
         op.am = f[6] != 0;
         op.ks = static_cast<uint8_t> (f[7]);
-        detuneFromCentred (f[8], op.dt);
+        // Later versions centre detune on 3 for their editor; the first stores the chip's own
+        // code, so that a file of zeros (the untouched sound) has no detune rather than -3 on
+        // every operator. 0..7 either way, checked above.
+        if (version == firstVersion)
+            op.dt = static_cast<uint8_t> (f[8]);
+        else
+            detuneFromCentred (f[8], op.dt);
         op.d2r = static_cast<uint8_t> (f[9]);
         op.ssg = static_cast<uint8_t> (f[10] >= 8 ? f[10] : 0);
     }

@@ -101,6 +101,8 @@ std::optional<Format> detectFormat (const std::filesystem::path& path, std::span
     }
     if (! bytes.empty() && bytes[0] >= 9 && bytes[0] <= 11)
         return Format::dmp;
+    if (bytes.size() == 49 && bytes[0] == 0) // the first DMP version, only ever this size
+        return Format::dmp;
     return std::nullopt;
 }
 

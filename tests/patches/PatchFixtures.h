@@ -20,20 +20,24 @@ inline Bytes tfiFixture (bool vgi)
     return b;
 }
 
+// Every version holds the same sound. Version 0 has no mode byte and keeps detune as the
+// chip's code; version 9 has a byte of its own before the FM data.
 inline Bytes dmpFixture (int version)
 {
     Bytes b { static_cast<uint8_t> (version) };
     if (version == 11)
         b.push_back (0x02); // the chip's own system
-    b.push_back (1);        // FM
+    if (version != 0)
+        b.push_back (1); // FM
     if (version == 9)
-        b.push_back (4); // operator count, as some older files have it
+        b.push_back (0);
     append (b, { 3, 5, 4, 2 }); // PMS FB ALG AMS
+    const bool centred = version != 0;
     // MULT TL AR DR SL RR AM RS DT D2R SSG, register order.
-    append (b, { 1, 10, 31, 5, 2, 7, 0, 0, 3, 0, 0 });
-    append (b, { 2, 20, 30, 6, 3, 8, 1, 1, 0, 1, 0 });   // op3: AM, detune 0 = -3
-    append (b, { 3, 30, 29, 7, 4, 9, 0, 2, 6, 2, 0 });   // op2: detune 6 = +3
-    append (b, { 4, 40, 28, 8, 5, 10, 0, 3, 3, 3, 13 }); // op4: SSG 13
+    append (b, { 1, 10, 31, 5, 2, 7, 0, 0, centred ? 3 : 0, 0, 0 });
+    append (b, { 2, 20, 30, 6, 3, 8, 1, 1, centred ? 0 : 7, 1, 0 });   // op3: AM, detune -3
+    append (b, { 3, 30, 29, 7, 4, 9, 0, 2, centred ? 6 : 3, 2, 0 });   // op2: detune +3
+    append (b, { 4, 40, 28, 8, 5, 10, 0, 3, centred ? 3 : 0, 3, 13 }); // op4: SSG 13
     return b;
 }
 

@@ -58,20 +58,26 @@ TEST (PatchReaders, VgiAddsLfoSensitivityAndAmInTheDecayByte)
 
 TEST (PatchReaders, DmpWithAndWithoutTheSystemByte)
 {
-    for (int version : { 9, 10, 11 })
+    const auto newest = readOne (Format::dmp, dmpFixture (11));
+    for (int version : { 0, 9, 10, 11 })
     {
         SCOPED_TRACE (version);
-        const auto p = readOne (Format::dmp, dmpFixture (version));
+        const auto r = readPatchBytes (Format::dmp, dmpFixture (version));
+        ASSERT_TRUE (r.ok()) << r.error;
+        const auto& p = r.voices[0];
         expectOperatorOrder (p);
         EXPECT_EQ (p.pms, 3);
         EXPECT_EQ (p.ams, 2);
         EXPECT_TRUE (p.ops[2].am);
         EXPECT_FALSE (p.ops[1].am);
-        EXPECT_EQ (p.ops[2].dt, 7); // 0: -3
-        EXPECT_EQ (p.ops[1].dt, 3); // 6: +3
+        EXPECT_EQ (p.ops[0].dt, 0); // none: centred 3, or version 0's plain 0
+        EXPECT_EQ (p.ops[2].dt, 7); // -3
+        EXPECT_EQ (p.ops[1].dt, 3); // +3
         EXPECT_EQ (p.ops[3].ssg, 13);
         EXPECT_EQ (p.ops[2].ks, 1);
         EXPECT_EQ (p.ops[2].d2r, 1);
+        EXPECT_EQ (p, newest);
+        EXPECT_TRUE (r.notes.empty());
     }
 }
 
@@ -197,6 +203,10 @@ std::vector<Malformed> malformedCases()
     const auto dmp = dmpFixture (11);
     const auto y12 = y12Fixture();
     const auto fui = fuiFixture();
+    auto v0Long = dmpFixture (0);
+    v0Long.push_back (0);
+    auto v10Count = dmpFixture (10);
+    v10Count.insert (v10Count.begin() + 2, 2);
     auto badName = y12;
     badName[0x50] = 0xc3;
     badName[0x51] = 0x28;
@@ -220,6 +230,14 @@ std::vector<Malformed> malformedCases()
         { "dmp truncated", Format::dmp, truncated (dmp, 50), "FM data is 47 bytes" },
         { "dmp header only", Format::dmp, truncated (dmp, 2), "header" },
         { "dmp detune", Format::dmp, changed (dmp, 7 + 8, 8), "DT 8" },
+        { "dmp v9 truncated", Format::dmp, truncated (dmpFixture (9), 50), "FM data is 47 bytes, expected 48" },
+        { "dmp v9 header only", Format::dmp, truncated (dmpFixture (9), 2), "FM data is 0 bytes" },
+        { "dmp v0 truncated", Format::dmp, truncated (dmpFixture (0), 48), "FM data is 47 bytes, expected 48" },
+        { "dmp v0 too long", Format::dmp, v0Long, "FM data is 49 bytes, expected 48" },
+        { "dmp v0 version only", Format::dmp, truncated (dmpFixture (0), 1), "FM data is 0 bytes" },
+        { "dmp v0 detune", Format::dmp, changed (dmpFixture (0), 5 + 8, 8), "DT 8" },
+        { "dmp v0 pitch sensitivity", Format::dmp, changed (dmpFixture (0), 1, 8), "LFO" },
+        { "dmp v10 operator count", Format::dmp, v10Count, "2 operators" },
         { "dmp am", Format::dmp, changed (dmp, 7 + 6, 2), "AM 2" },
         { "y12 size", Format::y12, truncated (y12, 127), "128 bytes" },
         { "y12 algorithm", Format::y12, changed (y12, 0x40, 9), "algorithm 9" },
@@ -304,8 +322,10 @@ TEST (PatchFiles, FormatComesFromTheExtensionOrTheContent)
     const std::pair<const char*, Bytes> files[] {
         { "a.TFI", tfiFixture (false) }, { "b", tfiFixture (true) }, { "c", y12Fixture() },
         { "d", dmpFixture (11) },       { "e", fuiFixture() },        { "f", bytesOf (opmFixture()) },
+        { "g", dmpFixture (0) },        { "h", oldFuiFixture (4, 2) },
     };
-    const Format expected[] { Format::tfi, Format::vgi, Format::y12, Format::dmp, Format::fui, Format::opm };
+    const Format expected[] { Format::tfi, Format::vgi, Format::y12, Format::dmp,
+                              Format::fui, Format::opm, Format::dmp, Format::fui };
     for (size_t i = 0; i < std::size (files); ++i)
     {
         writeFile (dir.path / files[i].first, files[i].second);
