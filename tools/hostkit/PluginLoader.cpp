@@ -1,10 +1,26 @@
 #include "PluginLoader.h"
 
+#include <cstdlib>
+
 namespace hostkit
 {
 juce::File defaultBundle()
 {
-    return juce::File (juce::String::fromUTF8 (BRAKKA_VST3_BUNDLE_PATH));
+    // BRAKKA_VST3_BUNDLE lets a test aim the same programs at another copy, e.g. one unpacked from
+    // the package. An installed program takes the bundle installed beside it (<prefix>/bin and
+    // <prefix>/lib/vst3) before the build's own, then the user's and the system's VST3 folders.
+    if (const auto* chosen = std::getenv ("BRAKKA_VST3_BUNDLE"); chosen != nullptr && *chosen != 0)
+        return juce::File (juce::String::fromUTF8 (chosen));
+    const juce::File built (juce::String::fromUTF8 (BRAKKA_VST3_BUNDLE_PATH));
+    const auto name = built.getFileName();
+    const auto programDir = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    for (const auto& candidate : { programDir.getSiblingFile ("lib").getChildFile ("vst3").getChildFile (name), built,
+                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/" + name),
+                                   juce::File ("/usr/local/lib/vst3").getChildFile (name),
+                                   juce::File ("/usr/lib/vst3").getChildFile (name) })
+        if (candidate.isDirectory())
+            return candidate;
+    return built;
 }
 
 juce::PluginDescription describe (const juce::File& bundle, juce::String& error)

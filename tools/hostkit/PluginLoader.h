@@ -7,7 +7,7 @@
 // Loads the instrument from a built VST3 bundle the way a host does, through JUCE's VST3 hosting.
 namespace hostkit
 {
-// Where the build put the bundle (baked in at compile time for tests and tools).
+// The bundle to load when none is named: see PluginLoader.cpp for the search order.
 juce::File defaultBundle();
 
 // Describes the bundle's plug-in; empty description and a message in `error` on failure.
