@@ -198,9 +198,13 @@ int factory (const std::vector<std::string>& args)
     if (! format || ! patches::isWritable (*format))
         return fail ("unknown format \"" + args[2] + "\" (tfi, vgi, dmp or opm)");
     const std::filesystem::path folder = args[0];
+    // A fresh folder is the usual case ("factory sounds/"): make it, but never write into a file.
     std::error_code ec;
-    if (! std::filesystem::is_directory (folder, ec))
+    if (std::filesystem::exists (folder, ec) && ! std::filesystem::is_directory (folder, ec))
         return fail (args[0] + " is not a folder");
+    std::filesystem::create_directories (folder, ec);
+    if (ec || ! std::filesystem::is_directory (folder, ec))
+        return fail ("cannot make the folder " + args[0] + (ec ? ": " + ec.message() : ""));
     for (int i = 0; i < numFactoryPresets; ++i)
     {
         const auto patch = patches::patchFromFactory (factoryPresets[(size_t) i]);
@@ -211,6 +215,7 @@ int factory (const std::vector<std::string>& args)
         if (auto e = patches::writeFileAtomically (path, out.bytes); ! e.empty())
             return fail (e);
     }
+    std::printf ("wrote %d sounds to %s\n", numFactoryPresets, args[0].c_str());
     return 0;
 }
 } // namespace
