@@ -1,0 +1,303 @@
+#include "PerformanceScreen.h"
+#include "RetroPalette.h"
+#include "ScreenTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using performance::CcMap;
+using performance::Settings;
+using performance::Stereo;
+using performance::VoiceMode;
+using retro::PerformanceScreen;
+using namespace screentest;
+
+namespace
+{
+
+// A screen at the editor's default size over a stand-in for the processor: what the setter
+// writes is what the getter reads next, as with the processor's atomics.
+struct PerformanceFixture : public ::testing::Test
+{
+    PerformanceFixture()
+    {
+        screen.onClose = [this] { ++closeCalls; };
+        screen.setSize (1200, 780);
+    }
+
+    void clickAt (juce::Point<int> p)
+    {
+        screen.mouseDown (mouseAt (screen, p.x, p.y));
+        screen.mouseUp (mouseAt (screen, p.x, p.y));
+    }
+
+    Settings current;
+    std::vector<Settings> writes;
+    int closeCalls = 0;
+    PerformanceScreen screen { [this] { return current; },
+                               [this] (const Settings& s) { writes.push_back (s); current = s; } };
+};
+
+// Somewhere away from every setting's default, so any field a control wrongly touches shows.
+Settings busySettings()
+{
+    Settings s;
+    s.velocityPercent = 40;
+    s.voiceMode = VoiceMode::mono;
+    s.glideMs = 300;
+    s.sustainPedal = true;
+    s.ccMap = CcMap::community;
+    s.stereo = Stereo::right;
+    return s;
+}
+
+const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+} // namespace
+
+//==============================================================================
+TEST_F (PerformanceFixture, EachControlChangesOnlyItsOwnSetting)
+{
+    enum Where { down, up, barStart, barEnd, option };
+
+    struct Case
+    {
+        int row;
+        Where where;
+        int option;
+        std::function<void (Settings&)> expect;
+    };
+
+    const Case cases[] = {
+        { PerformanceScreen::velocityRow, up, 0, [] (Settings& s) { s.velocityPercent = 45; } },
+        { PerformanceScreen::velocityRow, down, 0, [] (Settings& s) { s.velocityPercent = 35; } },
+        { PerformanceScreen::velocityRow, barStart, 0, [] (Settings& s) { s.velocityPercent = 0; } },
+        { PerformanceScreen::velocityRow, barEnd, 0, [] (Settings& s) { s.velocityPercent = 100; } },
+        { PerformanceScreen::glideRow, up, 0, [] (Settings& s) { s.glideMs = 350; } },
+        { PerformanceScreen::glideRow, down, 0, [] (Settings& s) { s.glideMs = 250; } },
+        { PerformanceScreen::glideRow, barStart, 0, [] (Settings& s) { s.glideMs = 0; } },
+        { PerformanceScreen::glideRow, barEnd, 0, [] (Settings& s) { s.glideMs = 5000; } },
+        { PerformanceScreen::voiceModeRow, option, 0, [] (Settings& s) { s.voiceMode = VoiceMode::poly; } },
+        { PerformanceScreen::voiceModeRow, option, 2, [] (Settings& s) { s.voiceMode = VoiceMode::legato; } },
+        { PerformanceScreen::sustainRow, option, 0, [] (Settings& s) { s.sustainPedal = false; } },
+        { PerformanceScreen::ccMapRow, option, 0, [] (Settings& s) { s.ccMap = CcMap::off; } },
+        { PerformanceScreen::stereoRow, option, 0, [] (Settings& s) { s.stereo = Stereo::off; } },
+        { PerformanceScreen::stereoRow, option, 1, [] (Settings& s) { s.stereo = Stereo::left; } },
+        { PerformanceScreen::stereoRow, option, 3, [] (Settings& s) { s.stereo = Stereo::both; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (PerformanceScreen::rowName (c.row) + " " + juce::String ((int) c.where) + " " + juce::String (c.option));
+        current = busySettings();
+        screen.refresh();
+        writes.clear();
+
+        const auto bar = screen.getBarBounds (c.row);
+        const auto target = c.where == down     ? screen.getStepperBounds (c.row, -1).getCentre()
+                          : c.where == up       ? screen.getStepperBounds (c.row, 1).getCentre()
+                          : c.where == barStart ? juce::Point<int> (bar.getX(), bar.getCentreY())
+                          : c.where == barEnd   ? juce::Point<int> (bar.getRight() - 1, bar.getCentreY())
+                                                : screen.getOptionBounds (c.row, c.option).getCentre();
+        ASSERT_EQ (screen.hitTestItem (target) / PerformanceScreen::rowItemStride, c.row);
+        clickAt (target);
+
+        auto expected = busySettings();
+        c.expect (expected);
+        ASSERT_EQ (writes.size(), 1u);
+        EXPECT_TRUE (writes.back() == expected);
+        EXPECT_TRUE (screen.getShownSettings() == expected);
+    }
+}
+
+TEST_F (PerformanceFixture, ClickingTheSettingAlreadyChosenWritesNothing)
+{
+    current = busySettings();
+    screen.refresh();
+    clickAt (screen.getOptionBounds (PerformanceScreen::voiceModeRow, 1).getCentre());
+    clickAt (screen.getOptionBounds (PerformanceScreen::stereoRow, 2).getCentre());
+    EXPECT_TRUE (writes.empty());
+}
+
+TEST (PerformanceSteps, NumbersStepAlongTheirGridAndHoldAtTheEnds)
+{
+    struct Case
+    {
+        int row, from, direction, to;
+    };
+
+    const Case cases[] = {
+        { PerformanceScreen::velocityRow, 0, -1, 0 },     { PerformanceScreen::velocityRow, 0, 1, 5 },
+        { PerformanceScreen::velocityRow, 43, 1, 45 },    { PerformanceScreen::velocityRow, 43, -1, 40 },
+        { PerformanceScreen::velocityRow, 100, 1, 100 },  { PerformanceScreen::velocityRow, 100, -1, 95 },
+        { PerformanceScreen::velocityRow, 250, -1, 95 },  { PerformanceScreen::velocityRow, -7, 1, 5 },
+        { PerformanceScreen::glideRow, 0, -1, 0 },        { PerformanceScreen::glideRow, 0, 1, 10 },
+        { PerformanceScreen::glideRow, 95, 1, 100 },      { PerformanceScreen::glideRow, 100, 1, 150 },
+        { PerformanceScreen::glideRow, 100, -1, 90 },     { PerformanceScreen::glideRow, 105, -1, 100 },
+        { PerformanceScreen::glideRow, 1000, -1, 950 },   { PerformanceScreen::glideRow, 1000, 1, 1250 },
+        { PerformanceScreen::glideRow, 1001, -1, 1000 },  { PerformanceScreen::glideRow, 4900, 1, 5000 },
+        { PerformanceScreen::glideRow, 5000, 1, 5000 },   { PerformanceScreen::glideRow, 5000, -1, 4750 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PerformanceScreen::steppedValue (c.row, c.from, c.direction), c.to)
+            << PerformanceScreen::rowName (c.row) << " from " << c.from << " direction " << c.direction;
+}
+
+TEST (PerformanceSteps, BarPositionsAndValuesAgreeAndStayInRange)
+{
+    for (const auto row : { (int) PerformanceScreen::velocityRow, (int) PerformanceScreen::glideRow })
+    {
+        const auto top = row == PerformanceScreen::glideRow ? Settings::maxGlideMs : Settings::maxVelocityPercent;
+        EXPECT_EQ (PerformanceScreen::valueAtFraction (row, -0.5), 0);
+        EXPECT_EQ (PerformanceScreen::valueAtFraction (row, 1.5), top);
+
+        for (const auto value : { 0, 1, 10, 50, 100, top / 3, top })
+            EXPECT_EQ (PerformanceScreen::valueAtFraction (row, PerformanceScreen::fractionOfValue (row, value)), value)
+                << PerformanceScreen::rowName (row) << " " << value;
+    }
+
+    // Half the glide bar is a quarter of the time: short glides get the room.
+    EXPECT_EQ (PerformanceScreen::valueAtFraction (PerformanceScreen::glideRow, 0.5), 1250);
+}
+
+TEST_F (PerformanceFixture, ADragFollowsTheMousePastTheBarEnds)
+{
+    const auto bar = screen.getBarBounds (PerformanceScreen::velocityRow);
+    const auto y = bar.getCentreY();
+    screen.mouseDown (mouseAt (screen, bar.getCentreX(), y));
+    EXPECT_NEAR (current.velocityPercent, 50, 1);
+
+    screen.mouseDrag (mouseAt (screen, bar.getX() - 300, y + 200));
+    EXPECT_EQ (current.velocityPercent, 0);
+    screen.mouseDrag (mouseAt (screen, bar.getRight() + 300, y - 200));
+    EXPECT_EQ (current.velocityPercent, 100);
+    screen.mouseUp (mouseAt (screen, bar.getRight() + 300, y - 200));
+
+    // Once let go, moving changes nothing.
+    screen.mouseDrag (mouseAt (screen, bar.getX(), y));
+    EXPECT_EQ (current.velocityPercent, 100);
+    EXPECT_TRUE (current.glideMs == 0 && current.stereo == Stereo::both);
+}
+
+TEST_F (PerformanceFixture, TheWheelStepsNumbersOnly)
+{
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.25f;
+    const auto glide = screen.getBarBounds (PerformanceScreen::glideRow).getCentre();
+    screen.mouseWheelMove (mouseAt (screen, glide.x, glide.y), wheel);
+    EXPECT_EQ (current.glideMs, 10);
+
+    const auto lamp = screen.getOptionBounds (PerformanceScreen::stereoRow, 1).getCentre();
+    screen.mouseWheelMove (mouseAt (screen, lamp.x, lamp.y), wheel);
+    EXPECT_EQ (current.stereo, Stereo::both);
+    EXPECT_EQ (writes.size(), 1u);
+}
+
+TEST_F (PerformanceFixture, AChangeMadeElsewhereIsShownAndKeptByTheNextClick)
+{
+    screen.setVisible (true); // reads at once
+    current.stereo = Stereo::left; // a MIDI controller, behind the screen's back
+    EXPECT_EQ (screen.getShownSettings().stereo, Stereo::both);
+    screen.refresh();
+    EXPECT_EQ (screen.getShownSettings().stereo, Stereo::left);
+
+    // A click on another row starts from the latest settings, not from those last shown.
+    current.sustainPedal = true;
+    clickAt (screen.getStepperBounds (PerformanceScreen::velocityRow, 1).getCentre());
+    ASSERT_EQ (writes.size(), 1u);
+    EXPECT_EQ (writes.back().velocityPercent, 5);
+    EXPECT_TRUE (writes.back().sustainPedal);
+    EXPECT_EQ (writes.back().stereo, Stereo::left);
+}
+
+TEST_F (PerformanceFixture, EscapeAndTheCloseButtonClose)
+{
+    EXPECT_TRUE (screen.keyPressed (escape));
+    EXPECT_EQ (closeCalls, 1);
+
+    for (const auto modifier : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier })
+        EXPECT_FALSE (screen.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, modifier, 0)));
+    EXPECT_FALSE (screen.keyPressed (juce::KeyPress ('p')));
+
+    clickAt (screen.getCloseButtonBounds().getCentre());
+    EXPECT_EQ (closeCalls, 2);
+    EXPECT_TRUE (writes.empty());
+}
+
+TEST_F (PerformanceFixture, EveryRowShowsItsOwnTip)
+{
+    for (int row = 0; row < PerformanceScreen::numRows; ++row)
+        screen.getRowTip (row).setTooltip ("tip " + juce::String (row));
+
+    for (int row = 0; row < PerformanceScreen::numRows; ++row)
+    {
+        const auto r = screen.getRowBounds (row);
+        EXPECT_EQ (screen.getTooltipAt ({ r.getX() + 4, r.getCentreY() }), "tip " + juce::String (row));
+        EXPECT_EQ (screen.getTooltipAt ({ r.getRight() - 2, r.getBottom() - 1 }), "tip " + juce::String (row));
+    }
+
+    EXPECT_TRUE (screen.getTooltipAt (screen.getCloseButtonBounds().getCentre()).isEmpty());
+    EXPECT_TRUE (screen.getTooltipAt ({ 600, 775 }).isEmpty());
+}
+
+//==============================================================================
+TEST_F (PerformanceFixture, DrawsTheTitleEveryRowAndFitsTheSmallestWindow)
+{
+    screen.setSize (1100, 740);
+    const auto image = paintComponent (screen);
+
+    EXPECT_FALSE (boundsWhere (image, { 30, 14, 400, 32 }, isBright).isEmpty()) << "title";
+
+    for (int row = 0; row < PerformanceScreen::numRows; ++row)
+    {
+        const auto r = screen.getRowBounds (row);
+        EXPECT_TRUE (screen.getLocalBounds().contains (r));
+        EXPECT_FALSE (boundsWhere (image, r.withWidth (300), isBright).isEmpty()) << PerformanceScreen::rowName (row);
+
+        // Every control lies inside its row.
+        const auto controls = PerformanceScreen::isNumberRow (row)
+                                  ? juce::Array<Rect> { screen.getStepperBounds (row, -1), screen.getValueBounds (row),
+                                                        screen.getStepperBounds (row, 1), screen.getBarBounds (row) }
+                                  : juce::Array<Rect> {};
+        for (const auto control : controls)
+            EXPECT_TRUE (r.contains (control) && ! control.isEmpty()) << control.toString();
+        for (int option = 0; option < PerformanceScreen::optionNames (row).size(); ++option)
+            EXPECT_TRUE (r.contains (screen.getOptionBounds (row, option)));
+    }
+}
+
+TEST_F (PerformanceFixture, TheBarLightsInProportionAndTheChosenLampGlows)
+{
+    const auto litWidth = [this] (int velocity)
+    {
+        current.velocityPercent = velocity;
+        screen.refresh();
+        const auto image = paintComponent (screen);
+        const auto lit = boundsWhere (image, screen.getBarBounds (PerformanceScreen::velocityRow).reduced (2),
+                                      [] (juce::Colour c) { return c.getRed() > 150 && c.getBlue() < 120; });
+        return lit.getWidth();
+    };
+
+    const auto barWidth = screen.getBarBounds (PerformanceScreen::velocityRow).reduced (2).getWidth();
+    EXPECT_EQ (litWidth (0), 0);
+    EXPECT_NEAR (litWidth (50), barWidth / 2, 8);
+    EXPECT_NEAR (litWidth (100), barWidth, 8);
+
+    // The lamp of the chosen option glows; the others stay dim.
+    current.stereo = Stereo::left;
+    screen.refresh();
+    const auto image = paintComponent (screen);
+    const auto lampBrightness = [&] (int option)
+    {
+        const auto lamp = screen.getOptionBounds (PerformanceScreen::stereoRow, option).withWidth (30);
+        float sum = 0.0f;
+        for (int y = lamp.getY(); y < lamp.getBottom(); ++y)
+            for (int x = lamp.getX(); x < lamp.getRight(); ++x)
+                sum += image.getPixelAt (x, y).getBrightness();
+        return sum / (float) (lamp.getWidth() * lamp.getHeight());
+    };
+    for (const auto option : { 0, 2, 3 })
+        EXPECT_GT (lampBrightness (1), lampBrightness (option) + 0.1f) << "option " << option;
+}
