@@ -72,7 +72,7 @@ bool SoundFileActions::load (const juce::File& file)
     return true;
 }
 
-void SoundFileActions::showMenu (juce::Component& target)
+void SoundFileActions::showMenu (juce::Component& target, const juce::PopupMenu& ownerItems)
 {
     juce::PopupMenu saveAs, saveFactory;
     int id = 10;
@@ -86,6 +86,12 @@ void SoundFileActions::showMenu (juce::Component& target)
     menu.addItem (1, juce::String::fromUTF8 ("Open sound file\xe2\x80\xa6"));
     menu.addSubMenu ("Save sound as", saveAs);
     menu.addSubMenu (juce::String::fromUTF8 ("Save all factory sounds to folder\xe2\x80\xa6"), saveFactory);
+    if (ownerItems.getNumItems() > 0)
+    {
+        menu.addSeparator();
+        for (juce::PopupMenu::MenuItemIterator it (ownerItems); it.next();)
+            menu.addItem (it.getItem());
+    }
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
                         [this, safeOwner = juce::Component::SafePointer<juce::Component> (&owner)] (int result)

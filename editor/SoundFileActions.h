@@ -33,8 +33,8 @@ public:
     // Whether a hovering file looks like one we can read (by its name; nothing is read).
     static bool isSoundFile (const juce::String& path);
 
-    // The program box's right-click menu.
-    void showMenu (juce::Component& target);
+    // The program box's right-click menu; the owner's own items (with their actions) go last.
+    void showMenu (juce::Component& target, const juce::PopupMenu& ownerItems = {});
 
     void showMessage (const juce::String& text);
     juce::String message() const; // empty once it has expired

@@ -143,6 +143,19 @@ VezivurEZEditor::VezivurEZEditor (VezivurEZProcessor& p)
     shelf->onClose = [this] { shelf->setVisible (false); };
     addChildComponent (*shelf);
 
+    // Straight to the processor's atomics both ways; the screen keeps no settings of its own.
+    performanceScreen = std::make_unique<retro::PerformanceScreen> (
+        [this] { return processor.getPerformanceSettings(); },
+        [this] (const performance::Settings& settings) { processor.setPerformanceSettings (settings); });
+    performanceScreen->onClose = [this] { performanceScreen->setVisible (false); };
+    addChildComponent (*performanceScreen);
+    for (int row = 0; row < retro::PerformanceScreen::numRows; ++row)
+        tooltips.add (performanceScreen->getRowTip (row), tipTexts::performanceRows[(size_t) row]);
+
+    // P reaches the editor from whichever control has focus, or from the editor itself once a
+    // click on the background has given it focus.
+    setWantsKeyboardFocus (true);
+
     shelfButton.onClick = [this] { openShelf(); };
     shelfButton.setColour (juce::TextButton::buttonColourId, retro::retroColour (52, 52, 87));
     addAndMakeVisible (shelfButton);
@@ -284,6 +297,45 @@ void VezivurEZEditor::openShelf()
     // Escape closes the shelf; focus can only go to a component that is on screen.
     if (shelf->isShowing())
         shelf->grabKeyboardFocus();
+}
+
+void VezivurEZEditor::openPerformanceScreen()
+{
+    // Showing it reads the processor's settings; it goes above the shelf if that is open too.
+    performanceScreen->setVisible (true);
+    performanceScreen->toFront (true);
+    if (performanceScreen->isShowing())
+        performanceScreen->grabKeyboardFocus();
+}
+
+juce::PopupMenu VezivurEZEditor::programMenuItems()
+{
+    juce::PopupMenu items;
+    // A menu runs an item's action only when the item has an id; this one is outside the sound
+    // file menu's own ids, so that menu leaves it alone.
+    juce::PopupMenu::Item performanceItem (juce::String::fromUTF8 ("Performance\xe2\x80\xa6"));
+    performanceItem.itemID = 900;
+    performanceItem.shortcutKeyDescription = "P";
+    // The menu calls back after it has closed, by which time the window may have gone.
+    performanceItem.action = [safeThis = juce::Component::SafePointer<VezivurEZEditor> (this)]
+    {
+        if (auto* editor = safeThis.getComponent())
+            editor->openPerformanceScreen();
+    };
+    items.addItem (std::move (performanceItem));
+    return items;
+}
+
+bool VezivurEZEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const auto isP = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode()) == 'p';
+
+    if (! isP || mods.isShiftDown() || mods.isAltDown())
+        return false;
+
+    openPerformanceScreen();
+    return true;
 }
 
 int VezivurEZEditor::programItemId (int program) noexcept

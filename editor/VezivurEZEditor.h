@@ -11,6 +11,7 @@
 #include "EnvelopeView.h"
 #include "FMLookAndFeel.h"
 #include "ParameterBinding.h"
+#include "PerformanceScreen.h"
 #include "PixelLabel.h"
 #include "RegisterView.h"
 #include "SoundFileActions.h"
@@ -22,8 +23,8 @@
 #include <memory>
 
 // The instrument's window: every control bound to its parameter, the factory program list, the
-// live views of the patch, the cartridge shelf and, for the first window of a session, the boot
-// animation. Everything here runs on the message thread; the audio thread is only ever read
+// live views of the patch, the cartridge shelf, the performance screen and, for the first window
+// of a session, the boot animation. Everything here runs on the message thread; the audio thread is only ever read
 // through atomics (parameter values, the register snapshot, the current program).
 class VezivurEZEditor : public juce::AudioProcessorEditor,
                         public juce::FileDragAndDropTarget,
@@ -52,8 +53,12 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    // Right-click on the program box opens the sound file menu.
+    // Right-click on the program box opens the sound file menu, which also leads to the
+    // performance screen.
     void mouseDown (const juce::MouseEvent& e) override;
+
+    // P, or Ctrl+P (Cmd+P on a Mac), opens the performance screen.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     // The 50 ms refresh: program selection, operator roles and the live views. Public so that
     // whoever drives the editor without a message loop (tests, benchmarks, picture tools) can
@@ -96,6 +101,9 @@ private:
     void layoutKnob (LabelledKnob& knob, juce::Rectangle<int> r);
     void fillPresetBox();
     void openShelf();
+    void openPerformanceScreen();
+    // What the program box's menu offers beside the sound files.
+    juce::PopupMenu programMenuItems();
     void addOperatorControls (int operatorIndex);
     void addChoices (juce::ComboBox& box, const juce::String& parameterId);
     void refreshControls();
@@ -115,6 +123,7 @@ private:
     juce::ComboBox presetBox;
     juce::TextButton shelfButton { "CARTUCHOS" };
     std::unique_ptr<retro::CartridgeShelf> shelf;
+    std::unique_ptr<retro::PerformanceScreen> performanceScreen;
     std::unique_ptr<retro::BootScreen> bootScreen;
     juce::TextButton prevButton { "<" };
     juce::TextButton nextButton { ">" };

@@ -72,6 +72,8 @@ void VezivurEZEditor::resized()
     // The overlays cover the whole window.
     if (shelf != nullptr)
         shelf->setBounds (bounds);
+    if (performanceScreen != nullptr)
+        performanceScreen->setBounds (bounds);
     if (bootScreen != nullptr)
         bootScreen->setBounds (bounds);
 

@@ -41,7 +41,7 @@ void VezivurEZEditor::mouseDown (const juce::MouseEvent& e)
 {
     // The program box and its text label report here too (see the constructor).
     if (e.mods.isPopupMenu() && (e.eventComponent == &presetBox || presetBox.isParentOf (e.eventComponent)))
-        soundFiles.showMenu (presetBox);
+        soundFiles.showMenu (presetBox, programMenuItems());
 }
 
 void VezivurEZEditor::paintOverChildren (juce::Graphics& g)

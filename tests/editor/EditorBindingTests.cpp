@@ -183,8 +183,9 @@ TEST (EditorBindings, EveryControlHasATooltipInTheCurrentLanguage)
     Fixture f;
     auto a = f.access();
 
-    // Switch, 13 header/panel controls, shelf button, and 12 per operator.
-    EXPECT_EQ (a.tooltips().getEntries().size(), 1u + 13u + 1u + 4u * 12u);
+    // Switch, 13 header/panel controls, shelf button, 12 per operator and the performance screen's
+    // six rows.
+    EXPECT_EQ (a.tooltips().getEntries().size(), 1u + 13u + 1u + 4u * 12u + 6u);
     EXPECT_TRUE (a.presetBox().getTooltip().startsWith ("Factory sounds"));
     EXPECT_EQ (a.prevButton().getTooltip(), "Previous sound");
     EXPECT_TRUE (a.shelfButton().getTooltip().startsWith ("Browse the factory sounds"));
@@ -192,6 +193,7 @@ TEST (EditorBindings, EveryControlHasATooltipInTheCurrentLanguage)
     EXPECT_TRUE (a.op (2).knobs[7].slider.getTooltip().startsWith ("MUL - frequency multiplier"));
     EXPECT_TRUE (a.op (1).envelope->getTooltip().startsWith ("Envelope of this operator"));
     EXPECT_TRUE (a.op (3).ssgBox.getTooltip().startsWith ("SSG-EG"));
+    EXPECT_TRUE (a.performanceScreen()->getRowTip (retro::PerformanceScreen::glideRow).getTooltip().startsWith ("Glide: how long"));
     EXPECT_TRUE (a.tooltips().langSwitch.isVisible());
     EXPECT_EQ (a.tooltips().langSwitch.getParentComponent(), f.editor.get());
 }

@@ -31,6 +31,8 @@ struct EditorTestAccess
     juce::TextButton& ladderButton() { return ed.ladderButton; }
     retro::CartridgeShelf* shelf() { return ed.shelf.get(); }
     retro::BootScreen* bootScreen() { return ed.bootScreen.get(); }
+    retro::PerformanceScreen* performanceScreen() { return ed.performanceScreen.get(); }
+    juce::PopupMenu programMenuItems() { return ed.programMenuItems(); }
     LabelledKnob& gainKnob() { return ed.gainKnob; }
     LabelledKnob& bendKnob() { return ed.bendKnob; }
     LabelledKnob& feedbackKnob() { return ed.feedbackKnob; }
