@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-// One of the six voices; voice i always sounds on chip channel i + 1.
+// One of the six voices; voice i always sounds on chip channel i + 1. In mono and legato only
+// voice 0 plays.
 struct Voice
 {
     int32_t note = -1;  // MIDI note while sounding, -1 while free

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "PerformanceSettings.h"
+#include "PlayerOutput.h"
+#include "Voice.h"
+
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+struct ProcessorTestAccess;
+
+namespace performance
+{
+// Turns MIDI notes, pedal, pitch bend and controllers into key-on/off and frequency writes for
+// the six FM channels, as the performance settings ask: six-voice poly (the oldest voice is
+// stolen), or one voice in mono and legato with last-note priority and glide; velocity into the
+// carriers' attenuation; the sustain pedal; the community controller map and RPN 0 bend range.
+// With the default settings it plays exactly as the six-voice instrument always has.
+//
+// Everything runs on the audio thread: fixed-size state, no allocation.
+class NotePlayer
+{
+public:
+    static constexpr int numVoices = 6;
+
+    explicit NotePlayer (PlayerOutput& output) noexcept;
+
+    // A fresh start at a sample rate: every voice free, no note held, nothing gliding.
+    void prepare (double sampleRate) noexcept;
+
+    // A change of voice mode releases every note first; turning the pedal setting off releases
+    // what it was holding.
+    void setSettings (const Settings& settings) noexcept;
+    const Settings& settings() const noexcept { return current; }
+
+    // Note on/off, controllers and pitch bend; other messages are not the player's.
+    void handleMidi (const uint8_t* data, int numBytes) noexcept;
+
+    // Glide moves the pitch between MIDI events: the samples until the next frequency write is
+    // due (INT_MAX when nothing moves), and the time passing.
+    int samplesUntilUpdate() const noexcept;
+    void advance (int samples) noexcept;
+
+    // The velocity attenuation (TL steps) in force on chip channel 0-5.
+    int32_t attenuation (int channel) const noexcept { return channelAttenuation[static_cast<size_t> (channel)]; }
+
+    const std::array<Voice, numVoices>& voices() const noexcept { return voiceTable; }
+    float bendSemitones() const noexcept { return bend; }
+
+private:
+    void noteOn (int note, int velocity) noexcept;
+    void noteOff (int note) noexcept;
+    void controller (int number, int value) noexcept;
+    void allNotesOff() noexcept;
+    void pedalUp() noexcept;
+
+    // Poly: the six voices.
+    void polyNoteOn (int note, int velocity) noexcept;
+    void polyRelease (int note) noexcept;
+    uint32_t nextStamp() noexcept;
+
+    // Mono and legato: voice 0, the keys held in order of pressing.
+    void monoNoteOn (int note, int velocity) noexcept;
+    void monoNoteOff (int note) noexcept;
+    void monoPlay (int note, bool keepEnvelope) noexcept;
+    void monoFollowHeld() noexcept;
+    void removeHeld (int note) noexcept;
+
+    void setVelocity (int voice, int velocity) noexcept;
+    void updatePitch (int voice) noexcept;
+    void writePitch (int voice, float semitonesFromA4) noexcept;
+    void glideTo (int note) noexcept;
+    void communityController (int number, int value) noexcept;
+
+    PlayerOutput& out;
+    Settings current;
+    double rate = 48000.0;
+
+    std::array<Voice, numVoices> voiceTable {};
+    uint32_t eventCounter = 0;
+    float bend = 0.0f;
+    std::array<int32_t, numVoices> channelAttenuation {};
+
+    // Keys down (mono and legato), oldest first, and each key's velocity.
+    std::array<uint8_t, 128> held {};
+    int heldCount = 0;
+    std::array<uint8_t, 128> keyVelocity {};
+    // Notes whose release the pedal holds back.
+    std::array<bool, 128> sustained {};
+    bool pedalDown = false;
+
+    // Glide of voice 0, in semitones (MIDI note numbers with fractions).
+    struct Glide
+    {
+        bool active = false;
+        bool havePitch = false;  // voice 0 has sounded since the start: glides may begin
+        double position = 0.0;   // where the pitch is now
+        double from = 0.0, to = 0.0;
+        int32_t total = 0, elapsed = 0, untilUpdate = 0;
+    } glide;
+    int32_t updateInterval = 48;
+
+    // Registered parameter selection (CC 101/100) and the bend range being entered.
+    int rpnMsb = 127, rpnLsb = 127;
+    bool nrpnSelected = false;
+    int rpnSemitones = 0;
+
+    friend struct ::ProcessorTestAccess;
+};
+} // namespace performance
