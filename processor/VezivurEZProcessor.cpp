@@ -2,6 +2,8 @@
 
 #include "ChipWriteTap.h"
 #include "FactoryPresets.h"
+#include "PerformanceState.h"
+#include "VelocityCurve.h"
 #include "VezivurEZEditor.h"
 #include "WriteRecorder.h"
 
@@ -213,8 +215,9 @@ void VezivurEZProcessor::prepareToPlay (double sampleRate, int)
     recorder = nullptr; // a take in progress starts again, from this fresh chip, at the next block
     for (auto& port : registerShadow)
         std::fill (std::begin (port), std::end (port), -1);
-    for (auto& voice : voices)
-        voice = Voice {};
+    player.prepare (sampleRate);
+    appliedPerformance = performanceWord.load (std::memory_order_acquire);
+    player.setSettings (performance::unpack (appliedPerformance));
 
     outputGain.reset (sampleRate, 0.03);
     outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (raw (params::gain)));
@@ -269,6 +272,11 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
     blockPosition = 0;
 
+    if (const auto word = performanceWord.load (std::memory_order_acquire); word != appliedPerformance)
+    {
+        appliedPerformance = word;
+        player.setSettings (performance::unpack (word));
+    }
     writePatch (false);
     outputGain.setTargetValue (juce::Decibels::decibelsToGain (raw (params::gain)));
 
@@ -280,6 +288,7 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             blockPosition = std::clamp (event.samplePosition, 0, numSamples);
             dispatchMidi (event.data, event.numBytes);
         }
+        player.advance (numSamples);
         takePosition += static_cast<uint64_t> (numSamples);
         return;
     }
@@ -293,13 +302,16 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         while (renderPosition < target)
         {
-            const int n = std::min (target - renderPosition, maxRenderChunk);
+            // A glide writes its next frequency between chunks, whatever the host's block size.
+            const int n = std::min ({ target - renderPosition, maxRenderChunk, player.samplesUntilUpdate() });
             float* const l = left + renderPosition;
             chip.render (l, right != nullptr ? right + renderPosition : monoScratch, n);
             if (right == nullptr)
                 for (int i = 0; i < n; ++i)
                     l[i] = (l[i] + monoScratch[i]) * 0.5f;
             renderPosition += n;
+            blockPosition = renderPosition;
+            player.advance (n);
         }
     };
 
@@ -324,151 +336,62 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         buffer.clear (ch, 0, numSamples);
 }
 
-// Reads the raw bytes rather than building a MidiMessage: a large sysex would make that allocate.
+// Program change is the processor's; notes, pedal, bend and controllers are the note player's.
 void VezivurEZProcessor::dispatchMidi (const uint8_t* data, int numBytes)
 {
     if (data == nullptr || numBytes < 1)
         return;
 
-    const int status = data[0];
-    const auto dataByte = [&] (int i) { return i < numBytes ? data[i] & 0x7f : -1; };
-    const int d1 = dataByte (1);
-    const int d2 = dataByte (2);
-
-    switch (status & 0xf0)
+    if ((data[0] & 0xf0) == 0xc0)
     {
-        case 0x90:
-            if (d1 < 0 || d2 < 0)
-                return;
-            if (d2 > 0)
-                noteOn (d1);
-            else
-                noteOff (d1);
+        if (numBytes < 2)
             return;
-
-        case 0x80:
-            if (d1 >= 0)
-                noteOff (d1);
-            return;
-
-        case 0xb0:
-            if (d1 == 123 || d1 == 120)
-                allNotesOff();
-            return;
-
-        case 0xe0:
-        {
-            if (d1 < 0 || d2 < 0)
-                return;
-            const int wheel = d1 | (d2 << 7);
-            bendSemitones = static_cast<float> (wheel - 8192) * (1.0f / 8192.0f) * raw (params::bendRange);
-            for (int v = 0; v < numVoices; ++v)
-                if (voices[(size_t) v].note >= 0)
-                    updatePitch (v);
-            return;
-        }
-
-        case 0xc0:
-            if (d1 < 0)
-                return;
-            setCurrentProgram (d1 % numFactoryPresets);
-            writePatch (false);
-            return;
-
-        default:
-            return;
+        setCurrentProgram ((data[1] & 0x7f) % numFactoryPresets);
+        writePatch (false);
+        return;
     }
+    player.handleMidi (data, numBytes);
 }
 
 //==============================================================================
-// Voices
+// The note player's side
 
-uint32_t VezivurEZProcessor::nextStamp()
+void VezivurEZProcessor::writeRegister (int port, int address, int value) noexcept { writeChip (port, address, value); }
+
+void VezivurEZProcessor::velocityChanged (int channel) noexcept { writeOperators (channel, patchBytes()); }
+
+void VezivurEZProcessor::editSound (const performance::SoundEdit& edit) noexcept
 {
-    if (eventCounter == std::numeric_limits<uint32_t>::max())
+    const int field = static_cast<int> (edit.field);
+    const int index = field < performance::firstOperatorField
+                          ? field
+                          : params::operatorIndex (edit.op, static_cast<params::OperatorField> (field - performance::firstOperatorField));
+    if (static_cast<unsigned> (index) >= static_cast<unsigned> (params::numParameters))
+        return;
+    auto* parameter = parameterObjects[(size_t) index];
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (edit.value)));
+    writePatch (false);
+}
+
+void VezivurEZProcessor::stereoChanged (performance::Stereo stereo) noexcept
+{
+    // The controller's choice is saved with the project like a choice made in the editor.
+    auto word = performanceWord.load (std::memory_order_acquire);
+    for (;;)
     {
-        // Before the counter wraps, renumber the stamps by rank (equal stamps stay equal), so
-        // "smallest stamp is oldest" keeps holding across billions of notes.
-        std::array<uint32_t, numVoices> sorted {};
-        for (size_t i = 0; i < voices.size(); ++i)
-            sorted[i] = voices[i].stamp;
-        std::sort (sorted.begin(), sorted.end());
-        const auto end = std::unique (sorted.begin(), sorted.end());
-        for (auto& voice : voices)
-            voice.stamp = static_cast<uint32_t> (std::lower_bound (sorted.begin(), end, voice.stamp) - sorted.begin());
-        eventCounter = static_cast<uint32_t> (end - sorted.begin()) - 1;
-    }
-    return ++eventCounter;
-}
-
-void VezivurEZProcessor::noteOn (int note)
-{
-    int chosen = -1;
-
-    for (int v = numVoices - 1; v >= 0 && chosen < 0; --v)
-        if (voices[(size_t) v].note == note)
-            chosen = v;
-
-    // A free voice released longest ago first, so the freshest release tails keep sounding;
-    // otherwise steal the voice started earliest.
-    for (int pass = 0; pass < 2 && chosen < 0; ++pass)
-        for (int v = 0; v < numVoices; ++v)
-            if ((pass == 1 || voices[(size_t) v].note < 0)
-                && (chosen < 0 || voices[(size_t) v].stamp < voices[(size_t) chosen].stamp))
-                chosen = v;
-
-    auto& voice = voices[(size_t) chosen];
-    writeChip (0, 0x28, channelCode (chosen));
-    voice.stamp = nextStamp();
-    voice.note = note;
-    updatePitch (chosen);
-    writeChip (0, 0x28, channelCode (chosen) + 0xf0);
-}
-
-void VezivurEZProcessor::noteOff (int note)
-{
-    for (int v = 0; v < numVoices; ++v)
-    {
-        auto& voice = voices[(size_t) v];
-        if (voice.note != note)
-            continue;
-        writeChip (0, 0x28, channelCode (v));
-        voice.stamp = nextStamp();
-        voice.note = -1;
-    }
-}
-
-void VezivurEZProcessor::allNotesOff()
-{
-    for (auto& voice : voices)
-        if (voice.note >= 0)
-            noteOff (voice.note);
-}
-
-void VezivurEZProcessor::updatePitch (int voice)
-{
-    const float s = static_cast<float> (voices[(size_t) voice].note - 69) + bendSemitones;
-    const double x = std::pow (2.0, static_cast<double> (s) / 12.0);
-    const double t = x * 440.0 * 1048576.0;
-
-    int block = 7;
-    int fnum = 2047;
-    for (int b = 0; b < 8; ++b)
-    {
-        const double f = std::round (t / (std::ldexp (1.0, b - 1) * chipRate));
-        if (f < 2048.0)
+        auto settings = performance::unpack (word);
+        settings.stereo = stereo;
+        const auto next = performance::pack (settings);
+        if (performanceWord.compare_exchange_weak (word, next, std::memory_order_acq_rel))
         {
-            block = b;
-            fnum = static_cast<int> (f);
+            appliedPerformance = next;
             break;
         }
     }
-
-    const int port = portOf (voice);
-    const int c = voice % 3;
-    writeChip (port, 0xa4 + c, block * 8 + fnum / 256);
-    writeChip (port, 0xa0 + c, fnum % 256);
+    writePatch (false);
 }
+
+float VezivurEZProcessor::bendRange() const noexcept { return raw (params::bendRange); }
 
 //==============================================================================
 // Patch writer
@@ -570,7 +493,7 @@ VezivurEZProcessor::PatchBytes VezivurEZProcessor::patchBytes() const noexcept
         o[6] = ssgIndex == 0 ? 0 : ssgIndex + 7;
     }
     bytes.algorithmFeedback = rawInt (fb) * 8 + rawInt (alg);
-    bytes.panLfoDepths = 0xc0 + rawInt (ams) * 16 + rawInt (pms);
+    bytes.panLfoDepths = static_cast<int> (getPerformanceSettings().stereo) * 64 + rawInt (ams) * 16 + rawInt (pms);
     return bytes;
 }
 
@@ -590,10 +513,25 @@ void VezivurEZProcessor::writePatch (bool force)
         const int c = channel % 3;
         writeIfChanged (port, 0xb0 + c, bytes.algorithmFeedback);
         writeIfChanged (port, 0xb4 + c, bytes.panLfoDepths);
-        for (int op = 0; op < params::numOperators; ++op)
-            for (int r = 0; r < 7; ++r)
-                writeIfChanged (port, 0x30 + 0x10 * r + operatorOffsets[op] + c, bytes.operators[op][r]);
+        writeOperators (channel, bytes);
     }
+}
+
+void VezivurEZProcessor::writeOperators (int channel, const PatchBytes& bytes)
+{
+    const int port = channel < 3 ? 0 : 1;
+    const int c = channel % 3;
+    const auto carriers = performance::carrierMask (bytes.algorithmFeedback & 7);
+    const int attenuation = player.attenuation (channel);
+    for (int op = 0; op < params::numOperators; ++op)
+        for (int r = 0; r < 7; ++r)
+        {
+            int value = bytes.operators[op][r];
+            // Register row 1 is TL: a softer note turns its carriers down, never its modulators.
+            if (r == 1 && (carriers >> op & 1) != 0)
+                value = std::min (127, value + attenuation);
+            writeIfChanged (port, 0x30 + 0x10 * r + operatorOffsets[op] + c, value);
+        }
 }
 
 void VezivurEZProcessor::showPatchWhileStopped()
@@ -696,6 +634,10 @@ void VezivurEZProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
     state.setProperty ("program", currentProgram.load (std::memory_order_relaxed), nullptr);
+    // Only a changed setting is written: at the defaults the state is byte for byte what it was
+    // before the instrument had these settings.
+    if (const auto settings = getPerformanceSettings(); settings != performance::Settings {})
+        state.appendChild (performancestate::toTree (settings), nullptr);
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -729,6 +671,13 @@ void VezivurEZProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto tree = withoutRepeatedProperties (juce::ValueTree::fromXml (*xml));
     dropNonFiniteValues (tree);
+    // The performance settings travel beside the parameters, not among them; a state saved
+    // before they existed plays with the defaults.
+    const auto performanceElement = tree.getChildWithName (performancestate::elementType);
+    setPerformanceSettings (performancestate::fromTree (performanceElement));
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).hasType (performancestate::elementType))
+            tree.removeChild (i, nullptr);
     currentProgram.store (programFromState (tree.getProperty ("program", 0).toString()), std::memory_order_relaxed);
     parameters.replaceState (tree);
 

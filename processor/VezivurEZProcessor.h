@@ -3,9 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "FMChip.h"
-#include "PerformanceSettings.h"
+#include "NotePlayer.h"
 #include "ParameterLayout.h"
-#include "Voice.h"
+#include "PerformanceSettings.h"
 
 #include <array>
 #include <memory>
@@ -17,7 +17,8 @@ namespace vgm
 class WriteRecorder;
 }
 
-class VezivurEZProcessor final : public juce::AudioProcessor
+class VezivurEZProcessor final : public juce::AudioProcessor,
+                                 private performance::PlayerOutput
 {
 public:
     static constexpr int numVoices = 6;
@@ -72,12 +73,12 @@ public:
     void showPatchWhileStopped();
 
 private:
-    // Voices and note translation.
-    void noteOn (int note);
-    void noteOff (int note);
-    void allNotesOff();
-    void updatePitch (int voice);
-    uint32_t nextStamp();
+    // What the note player asks of the chip and the sound.
+    void writeRegister (int port, int address, int value) noexcept override;
+    void velocityChanged (int channel) noexcept override;
+    void editSound (const performance::SoundEdit& edit) noexcept override;
+    void stereoChanged (performance::Stereo stereo) noexcept override;
+    float bendRange() const noexcept override;
 
     // Patch-to-register mapping: the bytes of one channel's patch registers, the same for all six.
     struct PatchBytes
@@ -89,6 +90,8 @@ private:
     };
     PatchBytes patchBytes() const noexcept;
     void writePatch (bool force);
+    // One channel's operator registers, its carriers turned down by the note's velocity.
+    void writeOperators (int channel, const PatchBytes& bytes);
     void writeIfChanged (int port, int address, int value);
     // Every chip write goes through here, so a recording sees all of them.
     void writeChip (int port, int address, int value) noexcept;
@@ -102,9 +105,8 @@ private:
     bool rawBool (int parameterIndex) const noexcept;
 
     FMChip chip;
-    std::array<Voice, numVoices> voices {};
-    uint32_t eventCounter = 0;
-    float bendSemitones = 0.0f;
+    performance::NotePlayer player { *this };
+    uint32_t appliedPerformance = performance::pack ({});
     int32_t registerShadow[2][256];
     // Written by the audio thread (MIDI program change) and the message thread, so atomic.
     std::atomic<int32_t> currentProgram { 0 };

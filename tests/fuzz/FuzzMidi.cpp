@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static Instances instances;
     FuzzedDataProvider in (data, size);
     auto& proc = in.ConsumeBool() ? instances.mono : instances.stereo;
+    // Any way of playing: velocity, voice mode, glide, pedal, controller map, stereo.
+    proc.setPerformanceSettings (performance::unpack (in.ConsumeIntegral<uint32_t>()));
     const int channels = proc.getTotalNumOutputChannels();
 
     juce::AudioBuffer<float> buffer (channels, 8192);

@@ -8,16 +8,19 @@ struct ProcessorTestAccess
     explicit ProcessorTestAccess (VezivurEZProcessor& p) : proc (p) {}
 
     const FMChipState& chip() const { return proc.chip.state(); }
-    const std::array<Voice, VezivurEZProcessor::numVoices>& voices() const { return proc.voices; }
-    uint32_t& eventCounter() { return proc.eventCounter; }
-    std::array<Voice, VezivurEZProcessor::numVoices>& mutableVoices() { return proc.voices; }
-    float bendSemitones() const { return proc.bendSemitones; }
+    const std::array<Voice, VezivurEZProcessor::numVoices>& voices() const { return proc.player.voiceTable; }
+    uint32_t& eventCounter() { return proc.player.eventCounter; }
+    std::array<Voice, VezivurEZProcessor::numVoices>& mutableVoices() { return proc.player.voiceTable; }
+    float bendSemitones() const { return proc.player.bend; }
     int32_t shadow (int port, int address) const { return proc.registerShadow[port][address]; }
     uint32_t writeCount() const { return proc.patchWriteCount; }
 
-    void noteOn (int note) { proc.noteOn (note); }
-    void noteOff (int note) { proc.noteOff (note); }
-    void allNotesOff() { proc.allNotesOff(); }
+    void noteOn (int note, int velocity = 100) { proc.player.noteOn (note, velocity); }
+    void noteOff (int note) { proc.player.noteOff (note); }
+    void allNotesOff() { proc.player.allNotesOff(); }
+    // A whole MIDI message, as it reaches the processor from the host.
+    void midi (std::initializer_list<uint8_t> bytes) { proc.dispatchMidi (bytes.begin(), static_cast<int> (bytes.size())); }
+    const performance::NotePlayer& player() const { return proc.player; }
     void writePatch (bool force) { proc.writePatch (force); }
 
     VezivurEZProcessor& proc;
