@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Remakes the README's pictures, docs/editor.png and docs/shelf.png, with brakka-screenshots from
-# the Release build that scripts/build.sh uses: the editor at its default size and the cartridge
-# shelf open over it, exactly as the window paints them.
+# Remakes the README's pictures, docs/editor.png, docs/shelf.png and docs/performance.png, with
+# brakka-screenshots from the Release build that scripts/build.sh uses: the editor at its default
+# size and the cartridge shelf and the performance screen open over it, exactly as the window
+# paints them.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$BRAKKA_ROOT"
@@ -24,4 +25,5 @@ fi
 mkdir -p docs
 cp "$shots/editor-1200x780.png" docs/editor.png
 cp "$shots/shelf.png" docs/shelf.png
-echo "docs/editor.png docs/shelf.png"
+cp "$shots/performance.png" docs/performance.png
+echo "docs/editor.png docs/shelf.png docs/performance.png"

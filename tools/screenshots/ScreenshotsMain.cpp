@@ -1,11 +1,13 @@
 // brakka-screenshots OUTDIR: opens the real editor on a real processor and writes PNG pictures of
 // it at the smallest, default and largest window sizes, with the cartridge shelf open (shelf and
-// family views), and with the boot screen half-way through its animation. The pictures are what
+// family views), with the performance screen open, and with the boot screen half-way through its
+// animation. The pictures are what
 // the window paints, children and overlays included, through the software renderer.
 
 #include "BootScreen.h"
 #include "BrakkaTooltips.h"
 #include "CartridgeShelf.h"
+#include "PerformanceScreen.h"
 #include "PictureTool.h"
 #include "VezivurEZEditor.h"
 #include "VezivurEZProcessor.h"
@@ -112,6 +114,33 @@ bool run (const juce::File& folder)
         ok &= save (snapshot (*editor), folder, "shelf-hover.png");
         shelf->mouseDown (mouseAt (*shelf, cartridge));
         ok &= save (snapshot (*editor), folder, "shelf-family.png");
+        shelf->setVisible (false);
+
+        // Settings a player might choose, so that every kind of row shows something lit; P opens
+        // the screen as it would from the keyboard.
+        auto* performanceScreen = findChild<retro::PerformanceScreen> (*editor);
+        if (performanceScreen == nullptr)
+        {
+            std::cerr << "brakka-screenshots: no performance screen\n";
+            return false;
+        }
+
+        performance::Settings played;
+        played.velocityPercent = 60;
+        played.voiceMode = performance::VoiceMode::legato;
+        played.glideMs = 250;
+        played.sustainPedal = true;
+        played.ccMap = performance::CcMap::community;
+        played.stereo = performance::Stereo::both;
+        processor.setPerformanceSettings (played);
+        ed->keyPressed (juce::KeyPress ('p'));
+        ok &= save (snapshot (*editor), folder, "performance.png");
+
+        const auto glideUp = performanceScreen->getStepperBounds (retro::PerformanceScreen::glideRow, 1).getCentre();
+        performanceScreen->mouseMove (mouseAt (*performanceScreen, glideUp));
+        ok &= save (snapshot (*editor), folder, "performance-hover.png");
+        performanceScreen->setVisible (false);
+        processor.setPerformanceSettings ({});
     }
 
     settings.deleteRecursively();
