@@ -1,6 +1,7 @@
 // The editor in a real window on a display (run under Xvfb): it shows, its timers and the boot
 // screen run from the message loop, the corner grip and the host resize it within its limits,
-// the shelf takes the keyboard, and windows can be opened and closed many times.
+// the shelf and the performance screen take the keyboard, and windows can be opened and closed
+// many times.
 
 #include "EditorTestSupport.h"
 
@@ -162,6 +163,34 @@ TEST (EditorWindow, ShelfTakesTheKeyboardAndEscapeClosesIt)
     // A key press as the window delivers it reaches the shelf.
     window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_FALSE (a.shelf()->isVisible());
+}
+
+TEST (EditorWindow, PFromTheKeyboardOpensThePerformanceScreenAndEscapeClosesIt)
+{
+    retro::bootShown = true;
+    VezivurEZProcessor processor;
+    VezivurEZEditor editor (processor);
+    HostWindow window (editor);
+    EditorTestAccess a (editor);
+    runMessageLoop (200);
+
+    // As after a click on the window's background.
+    window.getPeer()->grabFocus();
+    editor.grabKeyboardFocus();
+    ASSERT_TRUE (waitFor ([&] { return editor.hasKeyboardFocus (false); }, 2000));
+
+    // Twice: closing hands the keyboard back, so P works again.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        EXPECT_TRUE (window.getPeer()->handleKeyPress (juce::KeyPress ('p')));
+        EXPECT_TRUE (a.performanceScreen()->isShowing());
+        EXPECT_TRUE (waitFor ([&] { return a.performanceScreen()->hasKeyboardFocus (false); }, 2000));
+
+        window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_FALSE (a.performanceScreen()->isVisible());
+        runMessageLoop (20);
+    }
 }
 
 TEST (EditorWindow, OpenAndCloseManyWindows)
