@@ -87,6 +87,15 @@ TEST_F (PatchTool, ConvertsBetweenFormatsAndFromTheFactory)
     EXPECT_EQ (tfiFiles, 46u);
 }
 
+TEST_F (PatchTool, FactoryMakesAMissingFolderAndSaysWhatItWrote)
+{
+    const auto folder = dir.path / "new" / "sounds";
+    const auto r = run ({ "factory", folder.string(), "--format", "dmp" });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_EQ (r.out, "wrote 46 sounds to " + folder.string() + "\n");
+    EXPECT_EQ (std::distance (std::filesystem::directory_iterator (folder), {}), 46);
+}
+
 TEST_F (PatchTool, HelpPrintsTheUsageAndSucceeds)
 {
     for (const char* flag : { "--help", "-h" })
@@ -110,6 +119,7 @@ TEST_F (PatchTool, BadInputGivesOneLineAndNoOutputFile)
         { "convert", "factory:99", path ("out.vgi") },
         { "convert", "factory:0", path ("out.fui") },
         { "factory", dir.path.string(), "--format", "y12" },
+        { "factory", path ("broken.tfi"), "--format", "dmp" },
         { "show", "factory:0", "--voice", "1" },
         { "frobnicate" },
     };
