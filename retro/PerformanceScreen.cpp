@@ -311,6 +311,8 @@ int PerformanceScreen::hitTestItem (juce::Point<int> position) const
                 return base + stepDownItem;
             if (getStepperBounds (row, 1).contains (position))
                 return base + stepUpItem;
+            if (getValueBounds (row).contains (position))
+                return base + valueItem;
             if (getBarBounds (row).expanded (0, 10).contains (position))
                 return base + barItem;
         }
@@ -347,7 +349,7 @@ void PerformanceScreen::mouseMove (const juce::MouseEvent& e)
         repaint();
     }
 
-    const auto onBar = item >= 0 && item % rowItemStride == barItem;
+    const auto onBar = item >= 0 && (item % rowItemStride == barItem || item % rowItemStride == valueItem);
     setMouseCursor (onBar ? juce::MouseCursor::LeftRightResizeCursor
                           : item != hoverNothing ? juce::MouseCursor::PointingHandCursor
                                                  : juce::MouseCursor::NormalCursor);
@@ -367,6 +369,7 @@ void PerformanceScreen::mouseDown (const juce::MouseEvent& e)
 {
     mouseMove (e);
     draggingRow = -1;
+    draggingValue = false;
 
     if (hoverItem == hoverCloseButton)
     {
@@ -389,20 +392,39 @@ void PerformanceScreen::mouseDown (const juce::MouseEvent& e)
         draggingRow = row;
         setBarFromPosition (row, e.x);
     }
+    else if (control == valueItem)
+    {
+        refresh();
+        draggingRow = row;
+        draggingValue = true;
+        dragStartFraction = fractionOfValue (row, rowValue (shown, row));
+    }
     else if (control >= firstOptionItem)
         setRowValue (row, control - firstOptionItem);
 }
 
 void PerformanceScreen::mouseDrag (const juce::MouseEvent& e)
 {
-    // A drag that starts on a bar follows the mouse anywhere, past the bar's ends included.
-    if (draggingRow >= 0)
+    // A drag that starts on a bar follows the mouse anywhere, past the bar's ends included; one
+    // that starts on the number moves it as far along the bar as the mouse has moved, either way.
+    if (draggingRow < 0)
+        return;
+
+    if (! draggingValue)
+    {
         setBarFromPosition (draggingRow, e.x);
+        return;
+    }
+
+    const auto barWidth = juce::jmax (1, getBarBounds (draggingRow).getWidth() - 1);
+    const auto offset = e.getDistanceFromDragStartX() - e.getDistanceFromDragStartY();
+    setRowValue (draggingRow, valueAtFraction (draggingRow, dragStartFraction + (double) offset / barWidth));
 }
 
 void PerformanceScreen::mouseUp (const juce::MouseEvent& e)
 {
     draggingRow = -1;
+    draggingValue = false;
     mouseMove (e);
 }
 

@@ -11,7 +11,8 @@ namespace retro
 {
 
 // A full-window overlay with the settings of how the instrument is played, one row each: the two
-// numbers (velocity and glide) step with < and > and follow a drag along their bar, the choices
+// numbers (velocity and glide) step with < and > and follow a drag along their bar or on the
+// number itself (right or up for more), the choices
 // are rows of lamps of which a click lights one. Every change goes straight out through the
 // setter; what the screen shows comes from the getter, read when the owner refreshes it and on a
 // timer while it is visible, since MIDI controllers change some settings behind its back.
@@ -34,6 +35,7 @@ public:
     static constexpr int stepDownItem = 0;  // "<"
     static constexpr int stepUpItem = 1;    // ">"
     static constexpr int barItem = 2;       // the bar of a number
+    static constexpr int valueItem = 3;     // the number itself
     static constexpr int firstOptionItem = 10; // + option index, for a choice
 
     static constexpr int refreshIntervalMs = 100;
@@ -122,6 +124,8 @@ private:
     performance::Settings shown;
     int hoverItem = hoverNothing;
     int draggingRow = -1;
+    bool draggingValue = false;     // a drag that started on the number: relative, not absolute
+    double dragStartFraction = 0.0;
     std::array<RowTip, (size_t) numRows> tips;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformanceScreen)

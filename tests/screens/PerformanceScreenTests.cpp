@@ -181,6 +181,39 @@ TEST_F (PerformanceFixture, ADragFollowsTheMousePastTheBarEnds)
     EXPECT_TRUE (current.glideMs == 0 && current.stereo == Stereo::both);
 }
 
+TEST_F (PerformanceFixture, ADragOnTheNumberMovesItByTheDistanceRightOrUp)
+{
+    current = busySettings(); // velocity 40
+    const auto start = screen.getValueBounds (PerformanceScreen::velocityRow).getCentre();
+    const auto quarter = (screen.getBarBounds (PerformanceScreen::velocityRow).getWidth() - 1) / 4;
+
+    // A drag whose mouse went down at start and is now at (dx, dy) from it.
+    const auto dragBy = [&] (int dx, int dy)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), (start + juce::Point<int> (dx, dy)).toFloat(),
+                                  juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure,
+                                  juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                                  juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &screen, &screen,
+                                  now, start.toFloat(), now, 1, false);
+        screen.mouseDrag (e);
+        return current.velocityPercent;
+    };
+
+    screen.mouseDown (mouseAt (screen, start.x, start.y));
+    EXPECT_TRUE (writes.empty()); // pressing on the number changes nothing yet
+    EXPECT_NEAR (dragBy (quarter, 0), 65, 1);
+    EXPECT_NEAR (dragBy (0, -quarter), 65, 1);
+    EXPECT_NEAR (dragBy (quarter, quarter), 40, 1);
+    EXPECT_EQ (dragBy (-4 * quarter, 0), 0);
+    EXPECT_EQ (dragBy (0, -4 * quarter), 100);
+    screen.mouseUp (mouseAt (screen, start.x, start.y));
+
+    auto others = busySettings();
+    others.velocityPercent = current.velocityPercent;
+    EXPECT_TRUE (current == others);
+}
+
 TEST_F (PerformanceFixture, TheWheelStepsNumbersOnly)
 {
     juce::MouseWheelDetails wheel {};
