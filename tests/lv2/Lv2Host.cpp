@@ -194,15 +194,29 @@ Instance::Instance (double sampleRate, uint32_t maxBlockIn)
     lilv_instance_connect_port (instance, portIndex (w.plugin, w.world, "freeWheeling"), &freeWheeling);
     lilv_instance_connect_port (instance, portIndex (w.plugin, w.world, "enabled"), &enabled);
     lv2_atom_forge_init (&forge->forge, &urids.mapData);
-    lilv_instance_activate (instance);
+    activate();
 }
 
 Instance::~Instance()
 {
     if (instance == nullptr)
         return;
-    lilv_instance_deactivate (instance);
+    deactivate();
     lilv_instance_free (instance);
+}
+
+void Instance::deactivate()
+{
+    if (instance != nullptr && active)
+        lilv_instance_deactivate (instance);
+    active = false;
+}
+
+void Instance::activate()
+{
+    if (instance != nullptr && ! active)
+        lilv_instance_activate (instance);
+    active = instance != nullptr;
 }
 
 void Instance::startEvents()
@@ -241,8 +255,8 @@ void Instance::run (uint32_t frames)
 {
     left.clear();
     right.clear();
-    if (instance == nullptr || frames > maxBlock)
-        throw std::runtime_error ("no instance, or a block longer than prepared");
+    if (instance == nullptr || ! active || frames > maxBlock)
+        throw std::runtime_error ("no active instance, or a block longer than prepared");
 
     if (! sequenceOpen)
         startEvents();

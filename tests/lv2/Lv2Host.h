@@ -84,6 +84,10 @@ public:
 
     bool ok() const noexcept { return instance != nullptr; }
 
+    // As a host does when a track is switched off and on again: the ports stay connected.
+    void deactivate();
+    void activate();
+
     // Events for the next run, at a frame inside that block.
     void midi (uint32_t frame, uint8_t status, uint8_t data1, uint8_t data2);
     void setParameter (uint32_t frame, const std::string& id, float value);
@@ -120,6 +124,7 @@ private:
     struct Forge; // LV2's atom forge writing the input sequence, kept out of this header
     std::unique_ptr<Forge> forge;
     bool sequenceOpen = false;
+    bool active = false;
     float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
 };
 } // namespace lv2test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace lv2test;
 
@@ -18,9 +19,9 @@ struct Take
 {
     std::vector<float> left, right;
 
-    void add (Instance& instance)
+    void add (Instance& instance, uint32_t frames = block)
     {
-        instance.run (block);
+        instance.run (frames);
         left.insert (left.end(), instance.left.begin(), instance.left.end());
         right.insert (right.end(), instance.right.begin(), instance.right.end());
     }
@@ -213,3 +214,66 @@ TEST (Lv2State, DamagedStatesLeaveTheInstrumentAsItWas)
     for (size_t i = 0; i < block; ++i)
         ASSERT_TRUE (std::isfinite (instance.left[i]) && std::isfinite (instance.right[i]));
 }
+
+// A host that switches a track off while a note sounds and on again later: LV2 asks activate()
+// to forget the instance's history, so what follows is exactly what a brand-new instance plays,
+// and the parameters the host set stay as they were.
+class Lv2Activation : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (Lv2Activation, StartsAfreshWithTheSameSound)
+{
+    const double rate = GetParam();
+    Instance reused (rate, block);
+    ASSERT_TRUE (reused.ok());
+    reused.setParameter (0, "op1_tl", 30.0f);
+    reused.midi (0, 0x90, 60, 100);
+    reused.midi (200, 0x90, 64, 90);
+    Take held;
+    for (int n = 0; n < 8; ++n)
+        held.add (reused);
+    ASSERT_GT (held.rms (held.left.size() - block, held.left.size()), 0.01) << "the notes should be sounding";
+
+    reused.deactivate();
+    reused.activate();
+
+    Instance fresh (rate, block);
+    ASSERT_TRUE (fresh.ok());
+    fresh.setParameter (0, "op1_tl", 30.0f);
+
+    // Silence first, then a new note, in blocks of uneven sizes that both instances share.
+    const uint32_t sizes[] { 512, 100, 333, 1, 512, 64, 512, 250, 512, 512, 511, 512 };
+    constexpr size_t silentBlocks = 4;
+    Take again, reference;
+    size_t noteStart = 0;
+    for (size_t n = 0; n < std::size (sizes); ++n)
+    {
+        if (n == silentBlocks)
+        {
+            noteStart = again.left.size();
+            for (auto* instance : { &reused, &fresh })
+                instance->midi (37, 0x90, 67, 110);
+        }
+        if (n == std::size (sizes) - 3)
+            for (auto* instance : { &reused, &fresh })
+                instance->midi (5, 0x80, 67, 0);
+        again.add (reused, sizes[n]);
+        reference.add (fresh, sizes[n]);
+    }
+
+    // A chip fresh from reset with no key on puts out nothing at all.
+    for (size_t i = 0; i < noteStart; ++i)
+        ASSERT_TRUE (std::fpclassify (again.left[i]) == FP_ZERO && std::fpclassify (again.right[i]) == FP_ZERO)
+            << "sample " << i << ": " << again.left[i] << ", " << again.right[i];
+    EXPECT_GT (again.rms (noteStart, again.left.size()), 0.01);
+
+    ASSERT_EQ (again.left.size(), reference.left.size());
+    for (size_t i = 0; i < again.left.size(); ++i)
+        ASSERT_TRUE (std::memcmp (&again.left[i], &reference.left[i], sizeof (float)) == 0
+                     && std::memcmp (&again.right[i], &reference.right[i], sizeof (float)) == 0)
+            << "sample " << i << ": " << again.left[i] << ", " << again.right[i] << " where a new instance plays "
+            << reference.left[i] << ", " << reference.right[i];
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, Lv2Activation, ::testing::Values (44100.0, 96000.0));
