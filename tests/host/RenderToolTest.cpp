@@ -112,6 +112,11 @@ TEST_F (RenderTool, BadInputFailsWithOneLineAndLeavesTheOutputAlone)
         { { "-b", "0" }, "unsupported block size" },
         { { "-s", notState.getFullPathName() }, "not a saved state" },
         { { "--plugin", dir.getChildFile ("none.vst3").getFullPathName() }, "none.vst3" },
+        { { "--velocity", "101" }, "unsupported velocity" },
+        { { "--glide", "-3" }, "unsupported glide" },
+        { { "--voice-mode", "duo" }, "unsupported voice-mode" },
+        { { "--sustain", "yes" }, "unsupported sustain" },
+        { { "--cc-map", "genmdm" }, "unsupported cc-map" },
     };
     for (const auto& c : cases)
     {

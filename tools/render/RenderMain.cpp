@@ -4,6 +4,7 @@
 #include "PluginLoader.h"
 #include "PatchFile.h"
 #include "PatchParameters.h"
+#include "PerformanceState.h"
 #include "RenderOptions.h"
 #include "VgmRecording.h"
 
@@ -84,6 +85,42 @@ bool applySound (juce::AudioPluginInstance& plugin, const patches::Patch& sound,
     }
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    applyOwnState (plugin, block);
+    return true;
+}
+
+// Puts the performance settings asked for on the command line into the instrument's own state
+// (the PERFORMANCE element beside the parameters), keeping the ones not asked for.
+bool applyPerformance (juce::AudioPluginInstance& plugin, const RenderOptions& options, juce::String& error)
+{
+    if (! options.velocityPercent && ! options.voiceMode && ! options.glideMs && ! options.sustainPedal && ! options.ccMap)
+        return true;
+    const auto own = ownState (plugin);
+    auto xml = own.getSize() > 8 ? juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize()) : nullptr;
+    if (xml == nullptr)
+    {
+        error = "the instrument returned no state";
+        return false;
+    }
+    auto tree = juce::ValueTree::fromXml (*xml);
+    auto settings = performancestate::fromTree (tree.getChildWithName (performancestate::elementType));
+    if (options.velocityPercent)
+        settings.velocityPercent = *options.velocityPercent;
+    if (options.glideMs)
+        settings.glideMs = *options.glideMs;
+    if (options.sustainPedal)
+        settings.sustainPedal = *options.sustainPedal;
+    if (options.voiceMode)
+        settings.voiceMode = *options.voiceMode == "mono"     ? performance::VoiceMode::mono
+                             : *options.voiceMode == "legato" ? performance::VoiceMode::legato
+                                                              : performance::VoiceMode::poly;
+    if (options.ccMap)
+        settings.ccMap = *options.ccMap == "community" ? performance::CcMap::community : performance::CcMap::off;
+    tree.removeChild (tree.getChildWithName (performancestate::elementType), nullptr);
+    tree.appendChild (performancestate::toTree (settings), nullptr);
+    juce::MemoryBlock block;
+    if (auto edited = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*edited, block);
     applyOwnState (plugin, block);
     return true;
 }
@@ -175,6 +212,8 @@ int main (int argc, char** argv)
     if (program >= 0)
         plugin->setCurrentProgram (program);
     if (options.patchFile != juce::File() && ! applySound (*plugin, sound, error))
+        return fail (error);
+    if (! applyPerformance (*plugin, options, error))
         return fail (error);
     if (options.gainDb)
     {

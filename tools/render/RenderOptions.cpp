@@ -38,10 +38,16 @@ juce::String renderUsage()
            "  -s, --state FILE      apply a saved state (as written by --save-state) before playing\n"
            "      --save-state FILE write the instrument's state after playing\n"
            "      --patch FILE      play the sound in a sound file (.tfi .vgi .dmp .y12 .opm .fui)\n"
-           "      --plugin PATH     the .vst3 bundle to load (default: the one this build made)\n"
+           "      --plugin PATH     the .vst3 bundle to load (default: the one installed beside this program,\n"
+           "                        else this build's, ~/.vst3, /usr/lib/vst3)\n"
            "  -q, --quiet           no progress output\n"
            "      --vgm FILE        also record the chip's register writes as a VGM file (.vgz: gzip)\n"
            "      --vgm-only FILE   record the VGM file and write no WAV\n"
+           "      --velocity PCT    velocity sensitivity, 0 to 100 % (default 0: every note alike)\n"
+           "      --voice-mode M    poly (six voices, the default), mono or legato\n"
+           "      --glide MS        mono and legato glide time, 0 to 5000 ms (default 0)\n"
+           "      --sustain on|off  whether the sustain pedal (CC 64) holds notes (default off)\n"
+           "      --cc-map off|community  MIDI controllers set the sound by the community map\n"
            "A VGM holds the register writes only: the DAC-distortion (ladder) switch has no place in it,\n"
            "so a VGM player sounds the way its own chip model does, whatever the switch says.\n";
 }
@@ -172,6 +178,40 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
                 error = "unsupported tail '" + text + "' (use 0 to 60 seconds)";
                 return std::nullopt;
             }
+        }
+        else if (arg == "--velocity" || arg == "--glide")
+        {
+            const bool velocity = arg == "--velocity";
+            const int maximum = velocity ? 100 : 5000;
+            int amount = 0;
+            if (! value (text))
+                return std::nullopt;
+            if (! parseInteger (text, amount) || amount > maximum)
+            {
+                error = "unsupported " + arg.substring (2) + " '" + text + "' (use 0 to " + juce::String (maximum)
+                        + (velocity ? " %)" : " ms)");
+                return std::nullopt;
+            }
+            (velocity ? options.velocityPercent : options.glideMs) = amount;
+        }
+        else if (arg == "--voice-mode" || arg == "--cc-map" || arg == "--sustain")
+        {
+            if (! value (text))
+                return std::nullopt;
+            const juce::StringArray choices = arg == "--voice-mode" ? juce::StringArray { "poly", "mono", "legato" }
+                                              : arg == "--cc-map"   ? juce::StringArray { "off", "community" }
+                                                                    : juce::StringArray { "on", "off" };
+            if (! choices.contains (text))
+            {
+                error = "unsupported " + arg.substring (2) + " '" + text + "' (use " + choices.joinIntoString (", ") + ")";
+                return std::nullopt;
+            }
+            if (arg == "--voice-mode")
+                options.voiceMode = text;
+            else if (arg == "--cc-map")
+                options.ccMap = text;
+            else
+                options.sustainPedal = text == "on";
         }
         else if (arg == "--mono")
             options.channels = 1;

@@ -23,6 +23,13 @@ struct RenderOptions
     bool quiet = false;
     juce::File vgmFile;       // empty: no VGM recording
     bool vgmOnly = false;     // the VGM without the WAV
+
+    // How the instrument is played; each one given replaces the instance's own setting.
+    std::optional<int> velocityPercent;
+    std::optional<juce::String> voiceMode; // poly, mono, legato
+    std::optional<int> glideMs;
+    std::optional<bool> sustainPedal;
+    std::optional<juce::String> ccMap;     // off, community
 };
 
 inline constexpr double minRenderRate = 22050.0;
