@@ -57,6 +57,46 @@ void processBlockSixVoices (benchmark::State& state)
 }
 BENCHMARK (processBlockSixVoices)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
+// A legato lead gliding without pause, touch-sensitive and driven by controllers: the chunked
+// render of a glide (a frequency write every millisecond) at a large and a small host block.
+void processBlockGlidingLegato (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VezivurEZProcessor proc;
+    makeFactoryBright (proc);
+    performance::Settings settings;
+    settings.voiceMode = performance::VoiceMode::legato;
+    settings.glideMs = 5000;
+    settings.velocityPercent = 100;
+    settings.ccMap = performance::CcMap::community;
+    proc.setPerformanceSettings (settings);
+    const int block = (int) state.range (0);
+    proc.setPlayConfigDetails (0, 2, rate, block);
+    proc.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90), 0);
+    proc.processBlock (buffer, midi);
+    int note = 40, blocks = 0;
+    for (auto _ : state)
+    {
+        // A new target every half second keeps the glide moving; a controller every block.
+        midi.clear();
+        if (++blocks * block % 24000 < block)
+        {
+            note = note == 40 ? 76 : 40;
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 70), 0);
+        }
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 19, blocks % 128), 0);
+        proc.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[block - 1]);
+    }
+    state.counters["realtime_x"] = benchmark::Counter ((double) block / rate * (double) state.iterations(),
+                                                       benchmark::Counter::kIsRate);
+}
+BENCHMARK (processBlockGlidingLegato)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+
 void writePatchUnchanged (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
