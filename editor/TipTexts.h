@@ -106,11 +106,11 @@ inline constexpr TipText shelfButton {
 // CC map, stereo. The screen shows the tip of the row under the mouse.
 inline constexpr std::array<TipText, 6> performanceRows { {
     { "Velocity: how much softer a gently played note sounds, 0 to 100 %. 0 = every note at full level, as the chip plays by itself.",
-      "Velocity: cuánto más suave suena una nota tocada despacio, 0 a 100 %. 0 = todas las notas al máximo, como suena el chip solo." },
+      "Velocidad: cuánto más suave suena una nota tocada despacio, 0 a 100 %. 0 = todas las notas al máximo, como suena el chip solo." },
     { "Voice mode: POLY plays chords; MONO one note at a time; LEGATO one note too, but a key pressed before the last is let go does not restart the envelope.",
       "Modo de voces: POLY toca acordes; MONO una nota por vez; LEGATO también una, pero una tecla apretada antes de soltar la anterior no vuelve a arrancar la envolvente." },
     { "Glide: how long MONO and LEGATO notes slide to the new pitch, 0 to 5000 ms, whatever the interval. 0 = they jump straight to it.",
-      "Glide: cuánto tardan las notas en MONO y LEGATO en deslizarse a la nueva altura, 0 a 5000 ms, sea cual sea el intervalo. 0 = saltan directo." },
+      "Portamento: cuánto tardan las notas en MONO y LEGATO en deslizarse a la nueva altura, 0 a 5000 ms, sea cual sea el intervalo. 0 = saltan directo." },
     { "Sustain pedal (CC 64): while it is down, released notes keep sounding. OFF = the pedal is ignored.",
       "Pedal de sustain (CC 64): mientras está apretado, las notas soltadas siguen sonando. OFF = el pedal no hace nada." },
     { "MIDI controller map: COMMUNITY lets controllers change the sound with the numbers Mega Drive musicians share, stereo included. OFF = controllers leave it alone.",
