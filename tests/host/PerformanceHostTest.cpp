@@ -32,7 +32,7 @@ juce::String sha256 (const juce::File& file)
     return process.readAllProcessOutput().upToFirstOccurrenceOf (" ", false, false);
 }
 
-struct Scratch : ::testing::Test
+struct PerformanceRender : ::testing::Test
 {
     juce::TemporaryFile holder;
     juce::File dir;
@@ -43,7 +43,7 @@ struct Scratch : ::testing::Test
 
 // The phrase sends velocities, the pedal, RPN, the map's controllers, bend and program change.
 // The hashes are of bounces made by the instrument as it was before it had performance settings.
-TEST_F (Scratch, DefaultsAndAnOlderStateRenderAsBefore)
+TEST_F (PerformanceRender, DefaultsAndAnOlderStateRenderAsBefore)
 {
     const struct
     {
@@ -66,7 +66,7 @@ TEST_F (Scratch, DefaultsAndAnOlderStateRenderAsBefore)
     }
 }
 
-TEST_F (Scratch, SettingsSurviveSaveAndRestore)
+TEST_F (PerformanceRender, SettingsSurviveSaveAndRestore)
 {
     const auto flagged = dir.getChildFile ("flags.wav"), restored = dir.getChildFile ("restored.wav");
     const auto first = dir.getChildFile ("first.state"), second = dir.getChildFile ("second.state");
