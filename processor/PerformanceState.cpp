@@ -60,7 +60,7 @@ performance::Settings fromTree (const juce::ValueTree& element)
     s.voiceMode = static_cast<performance::VoiceMode> (
         readName (element, voiceModeId, voiceModeNames, static_cast<int32_t> (defaults.voiceMode)));
     s.glideMs = readNumber (element, glideId, performance::Settings::maxGlideMs, defaults.glideMs);
-    s.sustainPedal = readName (element, sustainId, switchNames, defaults.sustainPedal ? 1 : 0) == 1;
+    s.sustainPedal = readName (element, sustainId, switchNames, static_cast<int32_t> (defaults.sustainPedal)) == 1;
     s.ccMap = static_cast<performance::CcMap> (readName (element, ccMapId, ccMapNames, static_cast<int32_t> (defaults.ccMap)));
     s.stereo = static_cast<performance::Stereo> (
         readName (element, stereoId, stereoNames, static_cast<int32_t> (defaults.stereo)));

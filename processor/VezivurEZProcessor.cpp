@@ -14,12 +14,7 @@
 
 namespace
 {
-constexpr double chipRate = 53267.0;
 constexpr double defaultHostRate = 48000.0;
-
-// The key register $28 selects channels 4-6 with codes 4-6: code 3 addresses nothing.
-constexpr int channelCode (int voice) noexcept { return voice < 3 ? voice : voice + 1; }
-constexpr int portOf (int voice) noexcept { return voice < 3 ? 0 : 1; }
 
 // Operators 1-4 live at register offsets +0, +8, +4, +12.
 constexpr int operatorOffsets[4] { 0, 8, 4, 12 };
