@@ -107,6 +107,12 @@ uint64_t toVgmTime (uint64_t renderSample, uint32_t renderRate)
 std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t renderRate, uint64_t renderLength,
                               const Tags& tags)
 {
+    return makeVgm (writes, renderRate, renderLength, tags, DacBankLimits {});
+}
+
+std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t renderRate, uint64_t renderLength,
+                              const Tags& tags, const DacBankLimits& limits)
+{
     std::vector<uint8_t> out (headerSize, 0);
     out[0] = 'V';
     out[1] = 'g';
@@ -116,17 +122,51 @@ std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t re
     put32 (out, 0x2c, ym2612Clock);
     put32 (out, 0x34, headerSize - 0x34);
 
+    std::vector<uint64_t> times (writes.size());
     uint64_t now = 0;
-    for (const auto& write : writes)
+    for (size_t i = 0; i < writes.size(); ++i)
     {
-        const uint64_t at = std::max (now, toVgmTime (write.sample, renderRate));
-        appendWait (out, at - now);
-        now = at;
-        out.push_back ((write.port & 1) != 0 ? 0x53 : 0x52);
-        out.push_back (write.address);
-        out.push_back (write.value);
+        now = std::max (now, toVgmTime (writes[i].sample, renderRate));
+        times[i] = now;
     }
     const uint64_t total = std::max (now, toVgmTime (renderLength, renderRate));
+
+    // Data blocks go before any command that reads them.
+    const auto bank = makeDacBank (writes, times, limits);
+    if (! bank.bytes.empty())
+    {
+        out.insert (out.end(), { 0x67, 0x66, 0x00 });
+        append32 (out, static_cast<uint32_t> (bank.bytes.size()));
+        out.insert (out.end(), bank.bytes.begin(), bank.bytes.end());
+    }
+
+    now = 0;
+    uint64_t pointer = UINT64_MAX; // where the next bank write reads; unknown before the first seek
+    for (size_t i = 0; i < writes.size(); ++i)
+    {
+        const auto& write = writes[i];
+        appendWait (out, times[i] - now);
+        now = times[i];
+        const uint32_t from = bank.offsets.empty() ? notInBank : bank.offsets[i];
+        if (from == notInBank)
+        {
+            out.push_back ((write.port & 1) != 0 ? 0x53 : 0x52);
+            out.push_back (write.address);
+            out.push_back (write.value);
+            continue;
+        }
+        if (pointer != from)
+        {
+            out.push_back (0xe0);
+            append32 (out, from);
+        }
+        pointer = uint64_t { from } + 1;
+        // The bank write carries up to 15 samples of the wait after it.
+        const uint64_t next = i + 1 < writes.size() ? times[i + 1] : total;
+        const uint64_t carried = next - now < 16 ? next - now : 0;
+        out.push_back (static_cast<uint8_t> (0x80 + carried));
+        now += carried;
+    }
     appendWait (out, total - now);
     out.push_back (0x66);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DacBank.h"
 #include "WriteRecorder.h"
 
 #include <cstdint>
@@ -27,6 +28,12 @@ uint64_t toVgmTime (uint64_t renderSample, uint32_t renderRate);
 // GD3 tag; no loop) for a render of `renderLength` samples at `renderRate`. The first writes are
 // expected to be the chip's state at sample 0, so the file plays from a cold chip. Writes must
 // come in order of their sample; one that does not is put at the time of the one before it.
+// DAC sample writes ($2A) of drum hits go into a PCM data block once per distinct hit and play
+// from there (0xE0 seeks, 0x8n bank writes); a recording without them is written as plain writes.
 std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t renderRate, uint64_t renderLength,
                               const Tags& tags);
+
+// The same with the PCM bank's limits chosen, for the tests.
+std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t renderRate, uint64_t renderLength,
+                              const Tags& tags, const DacBankLimits& limits);
 } // namespace vgm
