@@ -1,5 +1,6 @@
 #include "NotePlayer.h"
 
+#include "ChipPitch.h"
 #include "CommunityCcMap.h"
 #include "VelocityCurve.h"
 
@@ -12,8 +13,6 @@ namespace performance
 {
 namespace
 {
-constexpr double chipRate = 53267.0;
-
 // The key register $28 selects channels 4-6 with codes 4-6: code 3 addresses nothing.
 constexpr int channelCode (int voice) noexcept { return voice < 3 ? voice : voice + 1; }
 constexpr int portOf (int voice) noexcept { return voice < 3 ? 0 : 1; }
@@ -21,7 +20,23 @@ constexpr int portOf (int voice) noexcept { return voice < 3 ? 0 : 1; }
 constexpr int sustainController = 64;
 } // namespace
 
-NotePlayer::NotePlayer (PlayerOutput& output) noexcept : out (output) {}
+NotePlayer::NotePlayer (PlayerOutput& output, int homeChannel) noexcept
+    : out (output), home (std::clamp (homeChannel, 0, numVoices - 1))
+{
+}
+
+void NotePlayer::setPool (uint8_t channels) noexcept
+{
+    pool = channels & 0x3f;
+    // A channel taken away (by the drums or channel 3's own voices) stops its note now.
+    for (int v = 0; v < numVoices; ++v)
+        if ((pool >> v & 1) == 0 && voiceTable[(size_t) v].note >= 0)
+        {
+            out.writeRegister (0, 0x28, channelCode (v));
+            voiceTable[(size_t) v].stamp = nextStamp();
+            voiceTable[(size_t) v].note = -1;
+        }
+}
 
 void NotePlayer::prepare (double sampleRate) noexcept
 {
@@ -194,7 +209,7 @@ void NotePlayer::pedalUp() noexcept
         return;
     }
     // All held-back keys go up at once, so the voice moves at most once.
-    const int sounding = voiceTable[0].note;
+    const int sounding = voiceTable[(size_t) home].note;
     bool soundingReleased = false;
     for (int note = 0; note < 128; ++note)
         if (std::exchange (sustained[(size_t) note], false))
@@ -242,16 +257,18 @@ void NotePlayer::polyNoteOn (int note, int velocity) noexcept
     int chosen = -1;
 
     for (int v = numVoices - 1; v >= 0 && chosen < 0; --v)
-        if (voiceTable[(size_t) v].note == note)
+        if (voiceTable[(size_t) v].note == note && (pool >> v & 1) != 0)
             chosen = v;
 
     // A free voice released longest ago first, so the freshest release tails keep sounding;
     // otherwise steal the voice started earliest.
     for (int pass = 0; pass < 2 && chosen < 0; ++pass)
         for (int v = 0; v < numVoices; ++v)
-            if ((pass == 1 || voiceTable[(size_t) v].note < 0)
+            if ((pool >> v & 1) != 0 && (pass == 1 || voiceTable[(size_t) v].note < 0)
                 && (chosen < 0 || voiceTable[(size_t) v].stamp < voiceTable[(size_t) chosen].stamp))
                 chosen = v;
+    if (chosen < 0)
+        return;
 
     auto& voice = voiceTable[(size_t) chosen];
     out.writeRegister (0, 0x28, channelCode (chosen));
@@ -291,7 +308,7 @@ void NotePlayer::removeHeld (int note) noexcept
 void NotePlayer::monoNoteOn (int note, int velocity) noexcept
 {
     // Legato ties a note to one still held; a note after silence starts the envelopes again.
-    const bool overlapping = heldCount > 0 && voiceTable[0].note >= 0;
+    const bool overlapping = heldCount > 0 && voiceTable[(size_t) home].note >= 0;
     removeHeld (note);
     held[(size_t) heldCount++] = static_cast<uint8_t> (note);
     keyVelocity[(size_t) note] = static_cast<uint8_t> (velocity);
@@ -301,7 +318,7 @@ void NotePlayer::monoNoteOn (int note, int velocity) noexcept
 void NotePlayer::monoNoteOff (int note) noexcept
 {
     removeHeld (note);
-    if (note == voiceTable[0].note)
+    if (note == voiceTable[(size_t) home].note)
         monoFollowHeld();
 }
 
@@ -313,17 +330,17 @@ void NotePlayer::monoFollowHeld() noexcept
         monoPlay (held[(size_t) heldCount - 1], current.voiceMode == VoiceMode::legato);
         return;
     }
-    if (voiceTable[0].note >= 0)
+    if (voiceTable[(size_t) home].note >= 0)
     {
-        out.writeRegister (0, 0x28, channelCode (0));
-        voiceTable[0].stamp = nextStamp();
-        voiceTable[0].note = -1;
+        out.writeRegister (0, 0x28, channelCode (home));
+        voiceTable[(size_t) home].stamp = nextStamp();
+        voiceTable[(size_t) home].note = -1;
     }
 }
 
 void NotePlayer::monoPlay (int note, bool keepEnvelope) noexcept
 {
-    auto& voice = voiceTable[0];
+    auto& voice = voiceTable[(size_t) home];
     if (keepEnvelope)
     {
         // The envelope and the level it started with run on; only the pitch moves.
@@ -331,12 +348,12 @@ void NotePlayer::monoPlay (int note, bool keepEnvelope) noexcept
         glideTo (note);
         return;
     }
-    out.writeRegister (0, 0x28, channelCode (0));
-    setVelocity (0, keyVelocity[(size_t) note]);
+    out.writeRegister (0, 0x28, channelCode (home));
+    setVelocity (home, keyVelocity[(size_t) note]);
     voice.stamp = nextStamp();
     voice.note = note;
     glideTo (note);
-    out.writeRegister (0, 0x28, channelCode (0) + 0xf0);
+    out.writeRegister (0, 0x28, channelCode (home) + 0xf0);
 }
 
 void NotePlayer::glideTo (int note) noexcept
@@ -347,7 +364,7 @@ void NotePlayer::glideTo (int note) noexcept
     {
         glide.active = false;
         glide.position = note;
-        updatePitch (0);
+        updatePitch (home);
         return;
     }
     // A slide already under way starts the new one from where it is.
@@ -357,7 +374,7 @@ void NotePlayer::glideTo (int note) noexcept
     glide.total = std::max (1, static_cast<int32_t> (std::lround (current.glideMs * rate / 1000.0)));
     glide.elapsed = 0;
     glide.untilUpdate = updateInterval;
-    updatePitch (0);
+    updatePitch (home);
 }
 
 int NotePlayer::samplesUntilUpdate() const noexcept
@@ -378,7 +395,7 @@ void NotePlayer::advance (int samples) noexcept
         // The slide ends on the note's own frequency, exactly as if it had been played directly.
         glide.active = false;
         glide.position = glide.to;
-        updatePitch (0);
+        updatePitch (home);
         return;
     }
     if (glide.untilUpdate > 0)
@@ -386,7 +403,7 @@ void NotePlayer::advance (int samples) noexcept
     glide.untilUpdate = updateInterval;
     // Constant speed in semitones: the pitch moves in equal steps of the interval.
     glide.position = glide.from + (glide.to - glide.from) * glide.elapsed / glide.total;
-    updatePitch (0);
+    updatePitch (home);
 }
 
 //==============================================================================
@@ -405,7 +422,7 @@ void NotePlayer::setVelocity (int voice, int velocity) noexcept
 void NotePlayer::updatePitch (int voice) noexcept
 {
     const auto& v = voiceTable[(size_t) voice];
-    if (voice == 0 && current.voiceMode != VoiceMode::poly && glide.active)
+    if (voice == home && current.voiceMode != VoiceMode::poly && glide.active)
         writePitch (voice, static_cast<float> (glide.position - 69.0) + bend);
     else
         writePitch (voice, static_cast<float> (v.note - 69) + bend);
@@ -413,25 +430,10 @@ void NotePlayer::updatePitch (int voice) noexcept
 
 void NotePlayer::writePitch (int voice, float s) noexcept
 {
-    const double x = std::pow (2.0, static_cast<double> (s) / 12.0);
-    const double t = x * 440.0 * 1048576.0;
-
-    int block = 7;
-    int fnum = 2047;
-    for (int b = 0; b < 8; ++b)
-    {
-        const double f = std::round (t / (std::ldexp (1.0, b - 1) * chipRate));
-        if (f < 2048.0)
-        {
-            block = b;
-            fnum = static_cast<int> (f);
-            break;
-        }
-    }
-
+    const auto pitch = chipPitch (s);
     const int port = portOf (voice);
     const int c = voice % 3;
-    out.writeRegister (port, 0xa4 + c, block * 8 + fnum / 256);
-    out.writeRegister (port, 0xa0 + c, fnum % 256);
+    out.writeRegister (port, 0xa4 + c, pitch.block * 8 + pitch.fnum / 256);
+    out.writeRegister (port, 0xa0 + c, pitch.fnum % 256);
 }
 } // namespace performance

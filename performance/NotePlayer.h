@@ -25,7 +25,13 @@ class NotePlayer
 public:
     static constexpr int numVoices = 6;
 
-    explicit NotePlayer (PlayerOutput& output) noexcept;
+    // Mono and legato play on chip channel `homeChannel` (0-5): channel 1 for the six-voice
+    // instrument, the part's own channel in multi mode.
+    explicit NotePlayer (PlayerOutput& output, int homeChannel = 0) noexcept;
+
+    // The chip channels poly mode may use (bit 0 = channel 1); a voice on a channel taken away
+    // is keyed off.
+    void setPool (uint8_t channels) noexcept;
 
     // A fresh start at a sample rate: every voice free, no note held, nothing gliding.
     void prepare (double sampleRate) noexcept;
@@ -61,7 +67,7 @@ private:
     void polyRelease (int note) noexcept;
     uint32_t nextStamp() noexcept;
 
-    // Mono and legato: voice 0, the keys held in order of pressing.
+    // Mono and legato: the home channel's voice, the keys held in order of pressing.
     void monoNoteOn (int note, int velocity) noexcept;
     void monoNoteOff (int note) noexcept;
     void monoPlay (int note, bool keepEnvelope) noexcept;
@@ -75,6 +81,8 @@ private:
     void communityController (int number, int value) noexcept;
 
     PlayerOutput& out;
+    int home = 0;
+    uint8_t pool = 0x3f;
     Settings current;
     double rate = 48000.0;
 
@@ -91,11 +99,11 @@ private:
     std::array<bool, 128> sustained {};
     bool pedalDown = false;
 
-    // Glide of voice 0, in semitones (MIDI note numbers with fractions).
+    // Glide of the mono voice, in semitones (MIDI note numbers with fractions).
     struct Glide
     {
         bool active = false;
-        bool havePitch = false;  // voice 0 has sounded since the start: glides may begin
+        bool havePitch = false;  // the mono voice has sounded since the start: glides may begin
         double position = 0.0;   // where the pitch is now
         double from = 0.0, to = 0.0;
         int32_t total = 0, elapsed = 0, untilUpdate = 0;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // One of the six voices; voice i always sounds on chip channel i + 1. In mono and legato only
-// voice 0 plays.
+// the player's home voice plays.
 struct Voice
 {
     int32_t note = -1;  // MIDI note while sounding, -1 while free
