@@ -1,0 +1,91 @@
+#include "DrumSampleFile.h"
+
+#include "KitSampleConversion.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace drumsamplefile
+{
+namespace
+{
+PadLoad refused (const juce::String& text)
+{
+    return { {}, text };
+}
+
+// `name` is how the footer names the source: the file's name, or "the sample".
+PadLoad load (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
+{
+    const auto cantRead = [&name] (const char* why) { return refused ("Can't read " + name + ": " + why); };
+    const auto said = [&name] (const char* what) { return refused (name.substring (0, 1).toUpperCase() + name.substring (1) + " " + what); };
+
+    if (stream == nullptr)
+        return cantRead ("the file can't be opened");
+    if (stream->getTotalLength() > maxFileBytes)
+        return cantRead ("larger than 64 MB");
+
+    juce::WavAudioFormat wav;
+    // The reader takes the stream when it opens; when it doesn't, the stream is still ours.
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.get(), false));
+    if (reader == nullptr)
+        return cantRead ("not a WAV file");
+    stream.release();
+
+    const int channels = static_cast<int> (reader->numChannels);
+    const int64_t length = reader->lengthInSamples;
+    if (channels < 1 || channels > 256)
+        return cantRead ("not a WAV file the kit can use");
+    if (length <= 0)
+        return said (performance::refusalText (performance::KitRefusal::empty));
+    // Judged from the header alone, before a sample is read.
+    if (const auto refusal = performance::checkKitSource (static_cast<size_t> (length), reader->sampleRate);
+        refusal != performance::KitRefusal::none)
+        return said (performance::refusalText (refusal));
+
+    // Read in slices and mixed down as it goes: a file of many channels never sits in memory whole.
+    constexpr int slice = 4096;
+    juce::AudioBuffer<float> buffer (channels, slice);
+    std::vector<float> mono (static_cast<size_t> (length));
+    const float scale = 1.0f / static_cast<float> (channels);
+    for (int64_t start = 0; start < length; start += slice)
+    {
+        const int n = static_cast<int> (std::min<int64_t> (slice, length - start));
+        if (! reader->read (&buffer, 0, n, start, true, true))
+            return cantRead ("the file is damaged");
+        for (int i = 0; i < n; ++i)
+        {
+            float sum = 0.0f;
+            for (int c = 0; c < channels; ++c)
+                sum += buffer.getSample (c, i);
+            mono[static_cast<size_t> (start + i)] = sum * scale;
+        }
+    }
+
+    auto bytes = performance::toKitSample (mono.data(), mono.size(), reader->sampleRate);
+    if (std::all_of (bytes.begin(), bytes.end(), [] (uint8_t b) { return b == 0x80; }))
+        return said (performance::refusalText (performance::KitRefusal::empty));
+    return { std::move (bytes), {} };
+}
+} // namespace
+
+PadLoad loadPadSample (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    if (! file.existsAsFile())
+        return refused ("Can't read " + name + ": no such file");
+    if (file.getSize() > maxFileBytes)
+        return refused ("Can't read " + name + ": larger than 64 MB");
+    return load (file.createInputStream(), name);
+}
+
+PadLoad loadPadSample (const void* data, size_t size)
+{
+    const juce::String name ("the sample");
+    if (data == nullptr || size == 0)
+        return refused ("Can't read " + name + ": not a WAV file");
+    if (size > static_cast<size_t> (maxFileBytes))
+        return refused ("Can't read " + name + ": larger than 64 MB");
+    return load (std::make_unique<juce::MemoryInputStream> (data, size, false), name);
+}
+} // namespace drumsamplefile
