@@ -17,7 +17,7 @@ bash scripts/setup.sh >/dev/null
 BUILD="${BUILD_DIR:-build-fuzz}"
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_FUZZ=ON \
     -DBRAKKA_BUILD_BENCH=OFF "-DBRAKKA_TEST_AREAS=fuzz" >/dev/null
-targets=(chip chipscript state vst3state lv2state midi midifile patch vgm)
+targets=(chip chipscript state vst3state lv2state midi midifile patch vgm drumsample)
 [ -n "$only" ] && targets=("$only")
 cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]/#/fuzz_}"
 
