@@ -22,7 +22,8 @@ PadLoad load (std::unique_ptr<juce::InputStream> stream, const juce::String& nam
 
     if (stream == nullptr)
         return cantRead ("the file can't be opened");
-    if (stream->getTotalLength() > maxFileBytes)
+    const int64_t fileBytes = stream->getTotalLength();
+    if (fileBytes > maxFileBytes)
         return cantRead ("larger than 64 MB");
 
     juce::WavAudioFormat wav;
@@ -38,6 +39,10 @@ PadLoad load (std::unique_ptr<juce::InputStream> stream, const juce::String& nam
         return cantRead ("not a WAV file the kit can use");
     if (length <= 0)
         return said (performance::refusalText (performance::KitRefusal::empty));
+    // The reader would make up silence for frames the header claims and the file lacks.
+    const int64_t frameBytes = channels * std::max (1, static_cast<int> (reader->bitsPerSample) / 8);
+    if (length > fileBytes / frameBytes)
+        return cantRead ("the file is cut short");
     // Judged from the header alone, before a sample is read.
     if (const auto refusal = performance::checkKitSource (static_cast<size_t> (length), reader->sampleRate);
         refusal != performance::KitRefusal::none)
