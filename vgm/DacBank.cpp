@@ -27,9 +27,9 @@ bool isModeWrite (const RecordedWrite& write)
     return (write.port & 1) == 0 && write.address == 0x2b;
 }
 
-// Where `wanted` first occurs in `bank`. Every bank byte looked at is paid for from `work`; a
-// search that cannot pay gives up as if nothing matched, so a recording built to defeat the
-// search costs a bigger file, never minutes.
+// Where `wanted` first occurs in `bank`. Every bank byte compared is paid for from `work`, and
+// every 16 skipped over to the next candidate; a search that cannot pay gives up as if nothing
+// matched, so a recording built to defeat the search costs a bigger file, never minutes.
 size_t find (std::span<const uint8_t> bank, std::span<const uint8_t> wanted, uint64_t& work)
 {
     if (wanted.empty() || wanted.size() > bank.size())
@@ -40,7 +40,7 @@ size_t find (std::span<const uint8_t> bank, std::span<const uint8_t> wanted, uin
     {
         const auto* hit = static_cast<const uint8_t*> (std::memchr (bank.data() + at, wanted[0], last - at + 1));
         const size_t next = hit == nullptr ? last + 1 : static_cast<size_t> (hit - bank.data());
-        size_t cost = next - at;
+        size_t cost = (next - at) / 16;
         if (hit == nullptr)
         {
             work -= std::min<uint64_t> (work, cost);

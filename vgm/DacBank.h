@@ -17,7 +17,7 @@ inline constexpr uint32_t notInBank = 0xffffffffu;
 struct DacBankLimits
 {
     uint32_t maxBytes = 16u << 20;       // hits that would grow the bank past this stay plain writes
-    uint64_t searchWork = 1ull << 28;    // bank bytes all the searches for repeats may look at together
+    uint64_t searchWork = 1ull << 26;    // bank bytes all the searches for repeats may compare together
 };
 
 struct DacBank
