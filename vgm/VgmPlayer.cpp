@@ -403,6 +403,7 @@ private:
         s.startTime = now_;
         s.written = 0;
         s.running = s.forChip && s.usesBank && s.rate > 0 && length > 0;
+        anyStreamRan_ = anyStreamRan_ || s.running;
     }
 
     void startStream (uint8_t id, uint32_t offset, uint8_t mode, uint32_t length)
@@ -448,6 +449,8 @@ private:
     // Makes every stream write due at or before now.
     void fireStreams()
     {
+        if (! anyStreamRan_)
+            return;
         for (auto& s : streams_)
         {
             while (s.running && dueTime (s) <= now_)
@@ -474,6 +477,8 @@ private:
 
     uint64_t nextStreamTime() const
     {
+        if (! anyStreamRan_)
+            return UINT64_MAX;
         uint64_t next = UINT64_MAX;
         for (const auto& s : streams_)
             if (s.running)
@@ -522,6 +527,9 @@ private:
     size_t lastBlock_ = 0;
     bool anyBlock_ = false;
     std::vector<Stream> streams_;
+    // Files that play drums with 0x8n wait after nearly every byte: without a stream ever
+    // started, a wait need not look at all 255 of them.
+    bool anyStreamRan_ = false;
     std::map<std::string, uint64_t> skipped_;
 };
 } // namespace
