@@ -14,11 +14,17 @@ PadLoad refused (const juce::String& text)
     return { {}, text };
 }
 
-// `name` is how the footer names the source: the file's name, or "the sample".
-PadLoad load (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
+// How the footer names the source: the file's name, or "the sample" (starting a sentence with
+// a capital).
+struct Source
 {
-    const auto cantRead = [&name] (const char* why) { return refused ("Can't read " + name + ": " + why); };
-    const auto said = [&name] (const char* what) { return refused (name.substring (0, 1).toUpperCase() + name.substring (1) + " " + what); };
+    juce::String name, subject;
+};
+
+PadLoad load (std::unique_ptr<juce::InputStream> stream, const Source& source)
+{
+    const auto cantRead = [&source] (const char* why) { return refused ("Can't read " + source.name + ": " + why); };
+    const auto said = [&source] (const char* what) { return refused (source.subject + " " + what); };
 
     if (stream == nullptr)
         return cantRead ("the file can't be opened");
@@ -81,16 +87,16 @@ PadLoad loadPadSample (const juce::File& file)
         return refused ("Can't read " + name + ": no such file");
     if (file.getSize() > maxFileBytes)
         return refused ("Can't read " + name + ": larger than 64 MB");
-    return load (file.createInputStream(), name);
+    return load (file.createInputStream(), { name, name });
 }
 
 PadLoad loadPadSample (const void* data, size_t size)
 {
-    const juce::String name ("the sample");
+    const Source source { "the sample", "The sample" };
     if (data == nullptr || size == 0)
-        return refused ("Can't read " + name + ": not a WAV file");
+        return refused ("Can't read " + source.name + ": not a WAV file");
     if (size > static_cast<size_t> (maxFileBytes))
-        return refused ("Can't read " + name + ": larger than 64 MB");
-    return load (std::make_unique<juce::MemoryInputStream> (data, size, false), name);
+        return refused ("Can't read " + source.name + ": larger than 64 MB");
+    return load (std::make_unique<juce::MemoryInputStream> (data, size, false), source);
 }
 } // namespace drumsamplefile

@@ -36,7 +36,7 @@ def wav(channels, rate, bits, seconds, is_float=False, extensible=False, silent=
     align = channels * bits // 8
     code = 3 if is_float else 1
     if extensible:
-        guid = struct.pack("<HHHH", code, 0x0000, 0x0010, 0x8000) + bytes([0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71])
+        guid = struct.pack("<IHH", code, 0x0000, 0x0010) + bytes([0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71])
         fmt = struct.pack("<HHIIHHHHI", 0xFFFE, channels, rate, rate * align, align, bits, 22, bits,
                           (1 << channels) - 1) + guid
     else:
