@@ -1,10 +1,13 @@
 #include "VezivurEZProcessor.h"
 
 #include "ChipWriteTap.h"
+#include "DrumPadState.h"
+#include "DrumSampleFile.h"
 #include "FactoryPresets.h"
 #include "PerformanceState.h"
 #include "VelocityCurve.h"
 #include "VezivurEZEditor.h"
+#include "VgmCapture.h"
 #include "WriteRecorder.h"
 
 #include <algorithm>
@@ -192,14 +195,25 @@ VezivurEZProcessor::VezivurEZProcessor()
         jassert (rawValues[i] != nullptr && parameterObjects[i] != nullptr);
     }
 
+    std::array<float, params::numParameters> defaults {};
+    for (size_t i = 0; i < defaults.size(); ++i)
+        defaults[i] = parameterObjects[i]->convertFrom0to1 (parameterObjects[i]->getDefaultValue());
+    parts = std::make_unique<PartBank> (defaults);
+    appliedParts.fill (performance::packPart ({}));
+
     writeTap = std::make_unique<WriteTap> (*this);
+    capture = std::make_unique<VgmCapture> (*this);
     chip.reset (defaultHostRate);
     clearChipImage();
     setCurrentProgramImpl (0);
     showPatchWhileStopped();
 }
 
-VezivurEZProcessor::~VezivurEZProcessor() = default;
+VezivurEZProcessor::~VezivurEZProcessor()
+{
+    // A capture still armed lets go of its ring before the processor goes.
+    capture.reset();
+}
 
 const juce::String VezivurEZProcessor::getName() const { return "BrakkaLabs FM"; }
 
@@ -208,11 +222,16 @@ void VezivurEZProcessor::prepareToPlay (double sampleRate, int)
     chip.reset (sampleRate);
     clearChipImage();
     recorder = nullptr; // a take in progress starts again, from this fresh chip, at the next block
+    recorderInUse.store (nullptr, std::memory_order_release);
     for (auto& port : registerShadow)
         std::fill (std::begin (port), std::end (port), -1);
-    player.prepare (sampleRate);
-    appliedPerformance = performanceWord.load (std::memory_order_acquire);
-    player.setSettings (performance::unpack (appliedPerformance));
+    // The console first writes what the fresh chip must be told of the settings in force, then
+    // takes any that changed meanwhile.
+    console.prepare (sampleRate);
+    std::array<uint32_t, numParts> partWords {};
+    for (int p = 0; p < numParts; ++p)
+        partWords[(size_t) p] = (*parts)[p].settings.load (std::memory_order_acquire);
+    applySettings (performanceWord.load (std::memory_order_acquire), partWords);
 
     outputGain.reset (sampleRate, 0.03);
     outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (raw (params::gain)));
@@ -263,15 +282,24 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (auto* wanted = recorderSlot.load (std::memory_order_acquire); wanted != recorder)
     {
         recorder = wanted;
+        recorderInUse.store (wanted, std::memory_order_release);
         startTake();
     }
     blockPosition = 0;
 
-    if (const auto word = performanceWord.load (std::memory_order_acquire); word != appliedPerformance)
     {
-        appliedPerformance = word;
-        player.setSettings (performance::unpack (word));
+        const auto word = performanceWord.load (std::memory_order_acquire);
+        bool changed = word != appliedPerformance;
+        std::array<uint32_t, numParts> partWords {};
+        for (int p = 0; p < numParts; ++p)
+        {
+            partWords[(size_t) p] = (*parts)[p].settings.load (std::memory_order_acquire);
+            changed = changed || partWords[(size_t) p] != appliedParts[(size_t) p];
+        }
+        if (changed)
+            applySettings (word, partWords);
     }
+    console.setPads (pads.acquire());
     writePatch (false);
     outputGain.setTargetValue (juce::Decibels::decibelsToGain (raw (params::gain)));
 
@@ -283,8 +311,10 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             blockPosition = std::clamp (event.samplePosition, 0, numSamples);
             dispatchMidi (event.data, event.numBytes);
         }
-        player.advance (numSamples);
+        console.advance (numSamples);
         takePosition += static_cast<uint64_t> (numSamples);
+        takeLength.store (takePosition, std::memory_order_relaxed);
+        soundingChannels.store (console.soundingChannels(), std::memory_order_relaxed);
         return;
     }
 
@@ -297,8 +327,9 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         while (renderPosition < target)
         {
-            // A glide writes its next frequency between chunks, whatever the host's block size.
-            const int n = std::min ({ target - renderPosition, maxRenderChunk, player.samplesUntilUpdate() });
+            // A glide's next frequency and a drum's next sample byte are written between chunks,
+            // whatever the host's block size.
+            const int n = std::min ({ target - renderPosition, maxRenderChunk, console.samplesUntilUpdate() });
             float* const l = left + renderPosition;
             chip.render (l, right != nullptr ? right + renderPosition : monoScratch, n);
             if (right == nullptr)
@@ -306,7 +337,7 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                     l[i] = (l[i] + monoScratch[i]) * 0.5f;
             renderPosition += n;
             blockPosition = renderPosition;
-            player.advance (n);
+            console.advance (n);
         }
     };
 
@@ -318,6 +349,8 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
     renderUpTo (numSamples);
     takePosition += static_cast<uint64_t> (numSamples);
+    takeLength.store (takePosition, std::memory_order_relaxed);
+    soundingChannels.store (console.soundingChannels(), std::memory_order_relaxed);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -331,31 +364,34 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         buffer.clear (ch, 0, numSamples);
 }
 
-// Program change is the processor's; notes, pedal, bend and controllers are the note player's.
-void VezivurEZProcessor::dispatchMidi (const uint8_t* data, int numBytes)
-{
-    if (data == nullptr || numBytes < 1)
-        return;
+void VezivurEZProcessor::dispatchMidi (const uint8_t* data, int numBytes) { console.handleMidi (data, numBytes); }
 
-    if ((data[0] & 0xf0) == 0xc0)
-    {
-        if (numBytes < 2)
-            return;
-        setCurrentProgram ((data[1] & 0x7f) % numFactoryPresets);
-        writePatch (false);
-        return;
-    }
-    player.handleMidi (data, numBytes);
+void VezivurEZProcessor::applySettings (uint32_t word, const std::array<uint32_t, numParts>& partWords) noexcept
+{
+    appliedPerformance = word;
+    appliedParts = partWords;
+    std::array<performance::PartSettings, numParts> partSettings {};
+    for (size_t p = 0; p < partSettings.size(); ++p)
+        partSettings[p] = performance::unpackPart (partWords[p]);
+    console.setSettings (performance::unpack (word), partSettings);
 }
 
 //==============================================================================
-// The note player's side
+// The console's side
 
 void VezivurEZProcessor::writeRegister (int port, int address, int value) noexcept { writeChip (port, address, value); }
 
-void VezivurEZProcessor::velocityChanged (int channel) noexcept { writeOperators (channel, patchBytes()); }
+void VezivurEZProcessor::velocityChanged (int channel) noexcept
+{
+    writeOperators (channel, patchBytes (partOfChannel (channel)));
+}
 
-void VezivurEZProcessor::editSound (const performance::SoundEdit& edit) noexcept
+int VezivurEZProcessor::partOfChannel (int channel) const noexcept
+{
+    return performance::unpack (appliedPerformance).mode == performance::Mode::multi ? channel : -1;
+}
+
+void VezivurEZProcessor::editSound (int part, const performance::SoundEdit& edit) noexcept
 {
     const int field = static_cast<int> (edit.field);
     const int index = field < performance::firstOperatorField
@@ -364,12 +400,60 @@ void VezivurEZProcessor::editSound (const performance::SoundEdit& edit) noexcept
     if (static_cast<unsigned> (index) >= static_cast<unsigned> (params::numParameters))
         return;
     auto* parameter = parameterObjects[(size_t) index];
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (edit.value)));
+    // A part other than the one the controls show keeps its sound to itself.
+    if (part >= 0 && part != parts->selected.load (std::memory_order_relaxed) && ! PartBank::isShared (index))
+        (*parts)[part].values[(size_t) index].store (parameter->convertFrom0to1 (parameter->convertTo0to1 (static_cast<float> (edit.value))),
+                                                     std::memory_order_relaxed);
+    else
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (edit.value)));
     writePatch (false);
 }
 
-void VezivurEZProcessor::stereoChanged (performance::Stereo stereo) noexcept
+void VezivurEZProcessor::programChange (int part, int program) noexcept
 {
+    const int index = program % numFactoryPresets;
+    if (part < 0 || part == parts->selected.load (std::memory_order_relaxed))
+        setCurrentProgram (index);
+    else
+        parts->setProgram (part, index);
+    writePatch (false);
+}
+
+void VezivurEZProcessor::switched (bool drums, bool ch3Special) noexcept
+{
+    // Saved with the project like the editor's choice; the console takes it at the next block.
+    auto word = performanceWord.load (std::memory_order_acquire);
+    for (;;)
+    {
+        auto settings = performance::unpack (word);
+        settings.drums = drums;
+        settings.ch3Special = ch3Special;
+        if (performanceWord.compare_exchange_weak (word, performance::pack (settings), std::memory_order_acq_rel))
+            break;
+    }
+}
+
+void VezivurEZProcessor::stereoChanged (int part, performance::Stereo stereo) noexcept
+{
+    if (part >= 0)
+    {
+        auto& slot = (*parts)[part].settings;
+        auto word = slot.load (std::memory_order_acquire);
+        for (;;)
+        {
+            auto settings = performance::unpackPart (word);
+            settings.stereo = stereo;
+            const auto next = performance::packPart (settings);
+            if (slot.compare_exchange_weak (word, next, std::memory_order_acq_rel))
+            {
+                appliedParts[(size_t) part] = next;
+                break;
+            }
+        }
+        writePatch (false);
+        return;
+    }
+
     // The controller's choice is saved with the project like a choice made in the editor.
     auto word = performanceWord.load (std::memory_order_acquire);
     for (;;)
@@ -386,7 +470,14 @@ void VezivurEZProcessor::stereoChanged (performance::Stereo stereo) noexcept
     writePatch (false);
 }
 
-float VezivurEZProcessor::bendRange() const noexcept { return raw (params::bendRange); }
+float VezivurEZProcessor::bendRange (int part) const noexcept { return partValue (part, params::bendRange); }
+
+float VezivurEZProcessor::partValue (int part, int parameterIndex) const noexcept
+{
+    if (part < 0 || PartBank::isShared (parameterIndex) || part == parts->selected.load (std::memory_order_relaxed))
+        return raw (parameterIndex);
+    return (*parts)[part].values[(size_t) parameterIndex].load (std::memory_order_relaxed);
+}
 
 //==============================================================================
 // Patch writer
@@ -399,6 +490,11 @@ juce::VST3ClientExtensions* VezivurEZProcessor::getVST3ClientExtensions() { retu
 void VezivurEZProcessor::setWriteRecorder (vgm::WriteRecorder* r) noexcept
 {
     recorderSlot.store (r, std::memory_order_release);
+}
+
+bool VezivurEZProcessor::isUsingRecorder (const vgm::WriteRecorder* r) const noexcept
+{
+    return r != nullptr && prepared.load() && recorderInUse.load (std::memory_order_acquire) == r;
 }
 
 void VezivurEZProcessor::writeChip (int port, int address, int value) noexcept
@@ -468,27 +564,32 @@ void VezivurEZProcessor::writeIfChanged (int port, int address, int value)
         registerSnapshot[(size_t) address].store (static_cast<uint8_t> (value & 0xff), std::memory_order_relaxed);
 }
 
-VezivurEZProcessor::PatchBytes VezivurEZProcessor::patchBytes() const noexcept
+VezivurEZProcessor::PatchBytes VezivurEZProcessor::patchBytes (int part) const noexcept
 {
     using namespace params;
+
+    const auto value = [&] (int index) { return static_cast<int> (partValue (part, index)); };
+    const auto on = [&] (int index) { return partValue (part, index) > 0.5f; };
 
     PatchBytes bytes;
     bytes.lfo = rawBool (lfoOn) ? (rawInt (lfoFreq) | 8) : 0;
     for (int op = 0; op < numOperators; ++op)
     {
-        const auto field = [&] (OperatorField f) { return rawInt (operatorIndex (op, f)); };
+        const auto field = [&] (OperatorField f) { return value (operatorIndex (op, f)); };
         const int ssgIndex = field (ssg);
         auto& o = bytes.operators[op];
         o[0] = field (dt) * 16 + field (mul);
         o[1] = field (tl);
         o[2] = field (ks) * 64 + field (ar);
-        o[3] = (rawBool (operatorIndex (op, am)) ? 128 : 0) + field (d1r);
+        o[3] = (on (operatorIndex (op, am)) ? 128 : 0) + field (d1r);
         o[4] = field (d2r);
         o[5] = field (sl) * 16 + field (rr);
         o[6] = ssgIndex == 0 ? 0 : ssgIndex + 7;
     }
-    bytes.algorithmFeedback = rawInt (fb) * 8 + rawInt (alg);
-    bytes.panLfoDepths = static_cast<int> (getPerformanceSettings().stereo) * 64 + rawInt (ams) * 16 + rawInt (pms);
+    bytes.algorithmFeedback = value (fb) * 8 + value (alg);
+    const auto stereo = part < 0 ? getPerformanceSettings().stereo
+                                 : performance::unpackPart (appliedParts[(size_t) part]).stereo;
+    bytes.panLfoDepths = static_cast<int> (stereo) * 64 + value (ams) * 16 + value (pms);
     return bytes;
 }
 
@@ -499,13 +600,17 @@ void VezivurEZProcessor::writePatch (bool force)
             std::fill (std::begin (port), std::end (port), -1);
 
     chip.setLadder (rawBool (params::ladder));
-    const auto bytes = patchBytes();
+    // Six-voice: one sound on every channel. Multi: each channel its part's.
+    const bool multi = performance::unpack (appliedPerformance).mode == performance::Mode::multi;
+    auto bytes = patchBytes (-1);
     writeIfChanged (0, 0x22, bytes.lfo);
 
     for (int channel = 0; channel < 6; ++channel)
     {
         const int port = channel < 3 ? 0 : 1;
         const int c = channel % 3;
+        if (multi)
+            bytes = patchBytes (channel);
         writeIfChanged (port, 0xb0 + c, bytes.algorithmFeedback);
         writeIfChanged (port, 0xb4 + c, bytes.panLfoDepths);
         writeOperators (channel, bytes);
@@ -517,7 +622,7 @@ void VezivurEZProcessor::writeOperators (int channel, const PatchBytes& bytes)
     const int port = channel < 3 ? 0 : 1;
     const int c = channel % 3;
     const auto carriers = performance::carrierMask (bytes.algorithmFeedback & 7);
-    const int attenuation = player.attenuation (channel);
+    const int attenuation = console.attenuation (channel);
     for (int op = 0; op < params::numOperators; ++op)
         for (int r = 0; r < 7; ++r)
         {
@@ -534,7 +639,7 @@ void VezivurEZProcessor::showPatchWhileStopped()
     if (prepared.load())
         return;
 
-    const auto bytes = patchBytes();
+    const auto bytes = patchBytes (-1);
     const auto show = [this] (int address, int value)
     { registerSnapshot[(size_t) address].store (static_cast<uint8_t> (value & 0xff), std::memory_order_relaxed); };
 
@@ -594,32 +699,133 @@ void VezivurEZProcessor::setCurrentProgramImpl (int index)
         return;
 
     currentProgram.store (index, std::memory_order_relaxed);
-    const auto& values = factoryPresets[(size_t) index].values;
-
-    const auto set = [this] (int parameterIndex, int plainValue)
+    // The selected part now holds a factory program, not a sound file's.
+    (*parts)[parts->selected.load (std::memory_order_relaxed)].program.store (index, std::memory_order_relaxed);
+    forEachPresetValue (index, [this] (int parameterIndex, int32_t plainValue)
     {
         auto* parameter = parameterObjects[(size_t) parameterIndex];
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (plainValue)));
-    };
+    });
+}
 
-    using namespace params;
-    set (alg, values[presetslot::alg]);
-    set (fb, values[presetslot::fb]);
-    set (lfoOn, values[presetslot::lfoOn]);
-    set (lfoFreq, values[presetslot::lfoFreq]);
-    set (ams, values[presetslot::ams]);
-    set (pms, values[presetslot::pms]);
+//==============================================================================
+// Parts
 
-    // Preset slots hold an operator's fields in this order, not in host order.
-    constexpr OperatorField slotFields[] { ar, d1r, d2r, rr, sl, tl, ks, mul, dt, am };
-    for (int op = 0; op < numOperators; ++op)
+std::array<float, params::numParameters> VezivurEZProcessor::currentValues() const
+{
+    std::array<float, params::numParameters> values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = raw (static_cast<int> (i));
+    return values;
+}
+
+int VezivurEZProcessor::getSelectedPart() const noexcept { return parts->selected.load (std::memory_order_relaxed); }
+
+void VezivurEZProcessor::selectPart (int part)
+{
+    const int old = getSelectedPart();
+    if (static_cast<unsigned> (part) >= static_cast<unsigned> (numParts) || part == old)
+        return;
+
+    // The controls' sound goes back to its part before they take the new one's.
+    auto& from = (*parts)[old];
+    for (int i = 0; i < params::numParameters; ++i)
+        if (! PartBank::isShared (i))
+            from.values[(size_t) i].store (raw (i), std::memory_order_relaxed);
+    if (from.program.load (std::memory_order_relaxed) >= 0)
+        from.program.store (currentProgram.load (std::memory_order_relaxed), std::memory_order_relaxed);
+
+    parts->selected.store (part, std::memory_order_relaxed);
+    const auto& to = (*parts)[part];
+    if (const int program = to.program.load (std::memory_order_relaxed); program >= 0)
+        currentProgram.store (program, std::memory_order_relaxed);
+    for (int i = 0; i < params::numParameters; ++i)
+        if (! PartBank::isShared (i))
+        {
+            auto* parameter = parameterObjects[(size_t) i];
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (to.values[(size_t) i].load (std::memory_order_relaxed)));
+        }
+}
+
+performance::PartSettings VezivurEZProcessor::getPartSettings (int part) const noexcept
+{
+    if (static_cast<unsigned> (part) >= static_cast<unsigned> (numParts))
+        return {};
+    return performance::unpackPart ((*parts)[part].settings.load (std::memory_order_acquire));
+}
+
+void VezivurEZProcessor::setPartSettings (int part, const performance::PartSettings& settings) noexcept
+{
+    if (static_cast<unsigned> (part) < static_cast<unsigned> (numParts))
+        (*parts)[part].settings.store (performance::packPart (settings), std::memory_order_release);
+}
+
+juce::String VezivurEZProcessor::getPartName (int part) const
+{
+    if (static_cast<unsigned> (part) >= static_cast<unsigned> (numParts))
+        return {};
+    const int program = (*parts)[part].program.load (std::memory_order_relaxed);
+    if (program < 0)
+        return parts->fileNames[(size_t) part];
+    const int shown = part == getSelectedPart() ? currentProgram.load (std::memory_order_relaxed) : program;
+    if (static_cast<unsigned> (shown) >= static_cast<unsigned> (numFactoryPresets))
+        return {};
+    return juce::String::fromUTF8 (factoryPresets[(size_t) shown].presetName);
+}
+
+void VezivurEZProcessor::setPartSound (int part, const std::array<float, params::numParameters>& values, const juce::String& name)
+{
+    if (static_cast<unsigned> (part) >= static_cast<unsigned> (numParts))
+        return;
+    auto& target = (*parts)[part];
+    const bool shown = part == getSelectedPart();
+    for (int i = 0; i < params::numParameters; ++i)
     {
-        const int base = presetslot::firstOperator + presetslot::perOperator * op;
-        for (int k = 0; k < 10; ++k)
-            set (operatorIndex (op, slotFields[k]), values[(size_t) (base + k)]);
-        const int ssgCode = values[(size_t) (base + 10)];
-        set (operatorIndex (op, ssg), ssgCode == 0 ? 0 : ssgCode - 7);
+        if (PartBank::isShared (i))
+            continue;
+        auto* parameter = parameterObjects[(size_t) i];
+        const float normalised = parameter->convertTo0to1 (values[(size_t) i]);
+        if (shown)
+            parameter->setValueNotifyingHost (normalised);
+        else
+            target.values[(size_t) i].store (parameter->convertFrom0to1 (normalised), std::memory_order_relaxed);
     }
+    parts->fileNames[(size_t) part] = name;
+    target.program.store (-1, std::memory_order_relaxed);
+}
+
+//==============================================================================
+// Drum pads
+
+juce::String VezivurEZProcessor::loadDrumPad (int pad, const juce::File& file)
+{
+    if (static_cast<unsigned> (pad) >= static_cast<unsigned> (performance::numPads))
+        return "There is no drum pad " + juce::String (pad + 1);
+    auto loaded = drumsamplefile::loadPadSample (file);
+    if (loaded.error.isNotEmpty())
+        return loaded.error;
+    auto next = pads.latest();
+    next.bytes[(size_t) pad] = std::move (loaded.bytes);
+    next.names[(size_t) pad] = file.getFileName().toStdString();
+    pads.publish (std::move (next));
+    return {};
+}
+
+void VezivurEZProcessor::clearDrumPad (int pad)
+{
+    if (static_cast<unsigned> (pad) >= static_cast<unsigned> (performance::numPads))
+        return;
+    auto next = pads.latest();
+    next.bytes[(size_t) pad].clear();
+    next.names[(size_t) pad].clear();
+    pads.publish (std::move (next));
+}
+
+juce::String VezivurEZProcessor::getDrumPadName (int pad) const
+{
+    if (static_cast<unsigned> (pad) >= static_cast<unsigned> (performance::numPads))
+        return {};
+    return juce::String::fromUTF8 (pads.latest().names[(size_t) pad].c_str());
 }
 
 //==============================================================================
@@ -633,6 +839,10 @@ void VezivurEZProcessor::getStateInformation (juce::MemoryBlock& destData)
     // before the instrument had these settings.
     if (const auto settings = getPerformanceSettings(); settings != performance::Settings {})
         state.appendChild (performancestate::toTree (settings), nullptr);
+    if (! parts->isFresh())
+        state.appendChild (parts->toTree (currentValues()), nullptr);
+    if (const auto& padSet = pads.latest(); drumpadstate::hasUserPads (padSet))
+        state.appendChild (drumpadstate::toTree (padSet), nullptr);
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -670,8 +880,15 @@ void VezivurEZProcessor::setStateInformation (const void* data, int sizeInBytes)
     // before they existed plays with the defaults.
     const auto performanceElement = tree.getChildWithName (performancestate::elementType);
     setPerformanceSettings (performancestate::fromTree (performanceElement));
+    parts->fromTree (tree.getChildWithName (PartBank::elementType), [this] (int index, float value)
+    {
+        auto* parameter = parameterObjects[(size_t) index];
+        return parameter->convertFrom0to1 (parameter->convertTo0to1 (value));
+    });
+    pads.publish (drumpadstate::fromTree (tree.getChildWithName (drumpadstate::elementType)));
     for (int i = tree.getNumChildren(); --i >= 0;)
-        if (tree.getChild (i).hasType (performancestate::elementType))
+        if (const auto child = tree.getChild (i); child.hasType (performancestate::elementType)
+                                                  || child.hasType (PartBank::elementType) || child.hasType (drumpadstate::elementType))
             tree.removeChild (i, nullptr);
     currentProgram.store (programFromState (tree.getProperty ("program", 0).toString()), std::memory_order_relaxed);
     parameters.replaceState (tree);

@@ -2,9 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "Console.h"
 #include "FMChip.h"
-#include "NotePlayer.h"
+#include "PadExchange.h"
 #include "ParameterLayout.h"
+#include "PartBank.h"
 #include "PerformanceSettings.h"
 
 #include <array>
@@ -16,9 +18,10 @@ namespace vgm
 {
 class WriteRecorder;
 }
+class VgmCapture;
 
 class VezivurEZProcessor final : public juce::AudioProcessor,
-                                 private performance::PlayerOutput
+                                 private performance::ConsoleOutput
 {
 public:
     static constexpr int numVoices = 6;
@@ -51,6 +54,13 @@ public:
     // Records every chip write into `recorder` from the next block on (null stops). The recorder
     // must stay alive until it is detached and processing has stopped. Any thread.
     void setWriteRecorder (vgm::WriteRecorder* recorder) noexcept;
+    // Whether the audio thread may still push into `recorder` (it lets go at the start of the
+    // block after it was detached, or when audio stops).
+    bool isUsingRecorder (const vgm::WriteRecorder* recorder) const noexcept;
+    // Samples since the current take began, as of the last block.
+    uint64_t getTakeLength() const noexcept { return takeLength.load (std::memory_order_relaxed); }
+    // The editor's VGM capture. Message thread.
+    VgmCapture& getVgmCapture() noexcept { return *capture; }
 
     // Sets one parameter by id from its plain value, telling the host; unknown ids are ignored.
     void setParameterValue (const char* id, float plainValue);
@@ -60,6 +70,29 @@ public:
     // at the next audio block. MIDI controllers may change the stereo output on the audio thread.
     performance::Settings getPerformanceSettings() const noexcept;
     void setPerformanceSettings (const performance::Settings& settings) noexcept;
+
+    // Multi mode's parts (0-5, on MIDI and FM channels 1-6). The host parameters are the selected
+    // part's sound: selecting a part keeps the controls' sound with the part they belonged to and
+    // puts the new part's into them, telling the host, as a program change does. Message thread.
+    static constexpr int numParts = PartBank::numParts;
+    int getSelectedPart() const noexcept;
+    void selectPart (int part);
+    performance::PartSettings getPartSettings (int part) const noexcept;
+    void setPartSettings (int part, const performance::PartSettings& settings) noexcept;
+    // The part's sound name: its factory program's, or the sound file's it was loaded from.
+    juce::String getPartName (int part) const;
+    // A sound (plain parameter values in host order; the LFO, ladder and gain are left alone)
+    // into a part, named after the file it came from. Message thread.
+    void setPartSound (int part, const std::array<float, params::numParameters>& values, const juce::String& name);
+    // One bit per FM channel (bit 0 = channel 1) with a key down or a drum sounding, for lights.
+    uint8_t getSoundingChannels() const noexcept { return soundingChannels.load (std::memory_order_relaxed); }
+
+    // The drum pads: a WAV file for a pad (0..numPads-1) in place of the built-in sound. Returns
+    // an empty string, or why nothing changed in one line. Message thread.
+    juce::String loadDrumPad (int pad, const juce::File& file);
+    void clearDrumPad (int pad);
+    // The file name a pad plays, or empty for the built-in sound.
+    juce::String getDrumPadName (int pad) const;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -73,12 +106,14 @@ public:
     void showPatchWhileStopped();
 
 private:
-    // What the note player asks of the chip and the sound.
+    // What the console asks of the chip and the sounds.
     void writeRegister (int port, int address, int value) noexcept override;
     void velocityChanged (int channel) noexcept override;
-    void editSound (const performance::SoundEdit& edit) noexcept override;
-    void stereoChanged (performance::Stereo stereo) noexcept override;
-    float bendRange() const noexcept override;
+    void editSound (int part, const performance::SoundEdit& edit) noexcept override;
+    void stereoChanged (int part, performance::Stereo stereo) noexcept override;
+    float bendRange (int part) const noexcept override;
+    void programChange (int part, int program) noexcept override;
+    void switched (bool drums, bool ch3Special) noexcept override;
 
     // Patch-to-register mapping: the bytes of one channel's patch registers, the same for all six.
     struct PatchBytes
@@ -88,7 +123,12 @@ private:
         int panLfoDepths = 0;      // $B4
         int operators[4][7] {};    // $30..$90 of operators 1..4
     };
-    PatchBytes patchBytes() const noexcept;
+    // The patch of a part (-1: the six-voice instrument's sound, the host parameters).
+    PatchBytes patchBytes (int part) const noexcept;
+    int partOfChannel (int channel) const noexcept;
+    float partValue (int part, int parameterIndex) const noexcept;
+    void applySettings (uint32_t word, const std::array<uint32_t, numParts>& partWords) noexcept;
+    std::array<float, params::numParameters> currentValues() const;
     void writePatch (bool force);
     // One channel's operator registers, its carriers turned down by the note's velocity.
     void writeOperators (int channel, const PatchBytes& bytes);
@@ -105,8 +145,12 @@ private:
     bool rawBool (int parameterIndex) const noexcept;
 
     FMChip chip;
-    performance::NotePlayer player { *this };
+    performance::Console console { *this };
     uint32_t appliedPerformance = performance::pack ({});
+    std::array<uint32_t, numParts> appliedParts {};
+    std::unique_ptr<PartBank> parts;
+    performance::PadExchange pads;
+    std::atomic<uint8_t> soundingChannels { 0 };
     int32_t registerShadow[2][256];
     // Written by the audio thread (MIDI program change) and the message thread, so atomic.
     std::atomic<int32_t> currentProgram { 0 };
@@ -132,8 +176,11 @@ private:
     bool chipImageSet[2][256] {};
     uint8_t keyImage[8] {};      // the last $28 value per channel code
     bool keyImageSet[8] {};
+    std::atomic<vgm::WriteRecorder*> recorderInUse { nullptr };
+    std::atomic<uint64_t> takeLength { 0 };
     struct WriteTap;
     std::unique_ptr<WriteTap> writeTap;
+    std::unique_ptr<VgmCapture> capture;
 
     friend struct ProcessorTestAccess;
 

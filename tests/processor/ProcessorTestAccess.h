@@ -8,19 +8,19 @@ struct ProcessorTestAccess
     explicit ProcessorTestAccess (VezivurEZProcessor& p) : proc (p) {}
 
     const FMChipState& chip() const { return proc.chip.state(); }
-    const std::array<Voice, VezivurEZProcessor::numVoices>& voices() const { return proc.player.voiceTable; }
-    uint32_t& eventCounter() { return proc.player.eventCounter; }
-    std::array<Voice, VezivurEZProcessor::numVoices>& mutableVoices() { return proc.player.voiceTable; }
-    float bendSemitones() const { return proc.player.bend; }
+    const std::array<Voice, VezivurEZProcessor::numVoices>& voices() const { return proc.console.poly.voiceTable; }
+    uint32_t& eventCounter() { return proc.console.poly.eventCounter; }
+    std::array<Voice, VezivurEZProcessor::numVoices>& mutableVoices() { return proc.console.poly.voiceTable; }
+    float bendSemitones() const { return proc.console.poly.bend; }
     int32_t shadow (int port, int address) const { return proc.registerShadow[port][address]; }
     uint32_t writeCount() const { return proc.patchWriteCount; }
 
-    void noteOn (int note, int velocity = 100) { proc.player.noteOn (note, velocity); }
-    void noteOff (int note) { proc.player.noteOff (note); }
-    void allNotesOff() { proc.player.allNotesOff(); }
+    void noteOn (int note, int velocity = 100) { proc.console.poly.noteOn (note, velocity); }
+    void noteOff (int note) { proc.console.poly.noteOff (note); }
+    void allNotesOff() { proc.console.poly.allNotesOff(); }
     // A whole MIDI message, as it reaches the processor from the host.
     void midi (std::initializer_list<uint8_t> bytes) { proc.dispatchMidi (bytes.begin(), static_cast<int> (bytes.size())); }
-    const performance::NotePlayer& player() const { return proc.player; }
+    const performance::NotePlayer& player() const { return proc.console.poly; }
     void writePatch (bool force) { proc.writePatch (force); }
 
     VezivurEZProcessor& proc;

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "DrumKit.h"
+#include "DrumPlayer.h"
+#include "NotePlayer.h"
+#include "PerformanceSettings.h"
+#include "SoundEdit.h"
+
+#include <array>
+#include <cstdint>
+
+struct ProcessorTestAccess;
+
+namespace performance
+{
+// What the console needs from whoever owns the chip and the sounds. A part is 0-5 (MIDI and FM
+// channels 1-6 of multi mode); part -1 is the sound of the six-voice instrument. Called on the
+// audio thread: nothing here may allocate or block.
+class ConsoleOutput
+{
+public:
+    virtual ~ConsoleOutput() = default;
+
+    virtual void writeRegister (int port, int address, int value) noexcept = 0;
+    // Chip channel `channel` (0-5) has a new attenuation (velocity, mute): its carriers' TL must
+    // be written again.
+    virtual void velocityChanged (int channel) noexcept = 0;
+    virtual void editSound (int part, const SoundEdit& edit) noexcept = 0;
+    virtual void stereoChanged (int part, Stereo stereo) noexcept = 0;
+    virtual float bendRange (int part) const noexcept = 0;
+    // A MIDI program change for a part (the program number as it came, 0-127).
+    virtual void programChange (int part, int program) noexcept = 0;
+    // A controller of the community map switched the drums (78) or channel 3's mode (80).
+    virtual void switched (bool drums, bool ch3Special) noexcept = 0;
+};
+
+// The whole sound chip played from MIDI: the six-voice instrument (poly), or six parts on MIDI
+// channels 1-6 each on its own FM channel (multi); the drum kit through the DAC in place of FM
+// channel 6 (MIDI channels 10 and 6); channel 3's operators on their own notes (MIDI channels 11,
+// 12, 13 for operators 1-3, MIDI channel 3 for operator 4). With the default settings it is the
+// six-voice instrument exactly.
+//
+// Everything runs on the audio thread: fixed-size state, no allocation.
+class Console
+{
+public:
+    static constexpr int numParts = 6;
+
+    explicit Console (ConsoleOutput& output) noexcept;
+
+    // A fresh start at a sample rate: nothing sounding. Writes channel 3's mode when it is not
+    // the chip's reset state.
+    void prepare (double sampleRate) noexcept;
+
+    void setSettings (const Settings& global, const std::array<PartSettings, numParts>& parts) noexcept;
+    const Settings& settings() const noexcept { return global; }
+
+    // The user's pad samples (null: the built-in kit); see DrumPlayer::setPads.
+    void setPads (const std::array<DrumSample, numPads>* pads) noexcept { drums.setPads (pads); }
+
+    void handleMidi (const uint8_t* data, int numBytes) noexcept;
+
+    // Glides and drum samples move between MIDI events: the samples until the next write is due
+    // (INT_MAX when nothing moves), and the time passing.
+    int samplesUntilUpdate() const noexcept;
+    void advance (int samples) noexcept;
+
+    // TL steps to add to chip channel 0-5's carriers: the velocity, or silence for a muted part.
+    int32_t attenuation (int channel) const noexcept;
+
+    // One bit per chip channel (bit 0 = channel 1) with a key down or a drum sounding.
+    uint8_t soundingChannels() const noexcept;
+
+private:
+    // Hands a note player's requests on with the part it plays.
+    struct Route final : PlayerOutput
+    {
+        Route (ConsoleOutput& o, int p) noexcept : out (o), part (p) {}
+        void writeRegister (int port, int address, int value) noexcept override { out.writeRegister (port, address, value); }
+        void velocityChanged (int channel) noexcept override { out.velocityChanged (channel); }
+        void editSound (const SoundEdit& edit) noexcept override { out.editSound (part, edit); }
+        void stereoChanged (Stereo stereo) noexcept override { out.stereoChanged (part, stereo); }
+        float bendRange() const noexcept override { return out.bendRange (part); }
+        ConsoleOutput& out;
+        int part;
+    };
+
+    // One operator of channel 3 in its special mode.
+    struct OperatorVoice
+    {
+        int32_t note = -1;
+        float bend = 0.0f;
+    };
+
+    bool multi() const noexcept { return global.mode == Mode::multi; }
+    bool audible (int part) const noexcept;
+    uint8_t polyPool() const noexcept;
+    void applyParts (const std::array<PartSettings, numParts>& parts) noexcept;
+    bool switchController (int channel, int number, int value) noexcept;
+
+    void operatorNoteOn (int op, int note) noexcept;
+    void operatorNoteOff (int op, int note) noexcept;
+    void operatorBend (int op, int wheel) noexcept;
+    void writeOperatorPitch (int op) noexcept;
+    void releaseOperators() noexcept;
+    static void allNotesOff (NotePlayer& player) noexcept;
+
+    ConsoleOutput& out;
+    Route polyRoute;
+    std::array<Route, numParts> partRoutes;
+    NotePlayer poly;
+    std::array<NotePlayer, numParts> parts;
+    DrumPlayer drums;
+
+    Settings global;
+    std::array<PartSettings, numParts> partSettings {};
+    std::array<OperatorVoice, 4> operators {};
+    uint8_t operatorKeys = 0;   // the operator bits of channel 3's last key write
+
+    friend struct ::ProcessorTestAccess;
+};
+} // namespace performance
