@@ -102,22 +102,67 @@ inline constexpr TipText shelfButton {
     "Recorrer los sonidos de fábrica como una góndola de cartuchos, uno por familia."
 };
 
-// The rows of the performance screen, top to bottom: velocity, voice mode, glide, sustain pedal,
-// CC map, stereo. The screen shows the tip of the row under the mouse.
-inline constexpr std::array<TipText, 6> performanceRows { {
+// The rows of the performance screen, top to bottom: mode, channel 6, channel 3, sustain pedal,
+// CC map, velocity, voice mode, glide, stereo. The screen shows the tip of the row under the mouse.
+inline constexpr std::array<TipText, 9> performanceRows { {
+    { "Mode: POLY plays one sound on all six chip channels. MULTI gives MIDI channels 1 to 6 each their own sound on their own chip channel, like a game's music driver.",
+      "Modo: POLY toca un solo sonido con los seis canales del chip. MULTI le da a cada canal MIDI del 1 al 6 su propio sonido en su propio canal del chip, como el driver de música de un juego." },
+    { "Channel 6: FM plays it like the others. DRUMS turns it into the chip's 8-bit DAC and plays the drum kit from MIDI channel 10 (or 6). Set the pads with DRUMS...",
+      "Canal 6: FM lo toca como a los demás. DRUMS lo convierte en el DAC de 8 bits del chip y toca la batería desde el canal MIDI 10 (o el 6). Los pads se eligen en DRUMS..." },
+    { "Channel 3: SPECIAL lets its four operators play their own notes (operators 1 to 3 from MIDI channels 11, 12 and 13, operator 4 from channel 3), for chords and noisy effects. NORMAL = one pitch, as every other channel.",
+      "Canal 3: SPECIAL deja que sus cuatro operadores toquen cada uno su nota (los operadores 1 a 3 desde los canales MIDI 11, 12 y 13, el 4 desde el canal 3), para acordes y efectos ruidosos. NORMAL = una sola altura, como los demás canales." },
+    { "Sustain pedal (CC 64): while it is down, released notes keep sounding. OFF = the pedal is ignored.",
+      "Pedal de sustain (CC 64): mientras está apretado, las notas soltadas siguen sonando. OFF = el pedal no hace nada." },
+    { "MIDI controller map: COMMUNITY lets controllers change the sound with the numbers Mega Drive musicians share, stereo included. OFF = controllers leave it alone.",
+      "Mapa de controladores MIDI: COMMUNITY deja que los controladores cambien el sonido con la numeración que comparten los músicos de Mega Drive, el estéreo incluido. OFF = no lo tocan." },
     { "Velocity: how much softer a gently played note sounds, 0 to 100 %. 0 = every note at full level, as the chip plays by itself.",
       "Velocidad: cuánto más suave suena una nota tocada despacio, 0 a 100 %. 0 = todas las notas al máximo, como suena el chip solo." },
     { "Voice mode: POLY plays chords; MONO one note at a time; LEGATO one note too, but a key pressed before the last is let go does not restart the envelope.",
       "Modo de voces: POLY toca acordes; MONO una nota por vez; LEGATO también una, pero una tecla apretada antes de soltar la anterior no vuelve a arrancar la envolvente." },
     { "Glide: how long MONO and LEGATO notes slide to the new pitch, 0 to 5000 ms, whatever the interval. 0 = they jump straight to it.",
       "Portamento: cuánto tardan las notas en MONO y LEGATO en deslizarse a la nueva altura, 0 a 5000 ms, sea cual sea el intervalo. 0 = saltan directo." },
-    { "Sustain pedal (CC 64): while it is down, released notes keep sounding. OFF = the pedal is ignored.",
-      "Pedal de sustain (CC 64): mientras está apretado, las notas soltadas siguen sonando. OFF = el pedal no hace nada." },
-    { "MIDI controller map: COMMUNITY lets controllers change the sound with the numbers Mega Drive musicians share, stereo included. OFF = controllers leave it alone.",
-      "Mapa de controladores MIDI: COMMUNITY deja que los controladores cambien el sonido con la numeración que comparten los músicos de Mega Drive, el estéreo incluido. OFF = no lo tocan." },
     { "Stereo: which speakers the chip channel plays through. OFF mutes it. With the COMMUNITY map a MIDI controller can change it too.",
       "Estéreo: por qué parlantes suena el canal del chip. OFF lo silencia. Con el mapa COMMUNITY también lo cambia un controlador MIDI." },
 } };
+
+// The rest of the performance screen: the part list of MULTI mode and the drum kit button.
+inline constexpr TipText performancePartList {
+    "A part: MIDI channel n plays chip channel n with this sound. Click to pick it: the whole window then edits its sound. The lamp lights while it plays. Drop a sound file here to load it into this part.",
+    "Una parte: el canal MIDI n toca el canal n del chip con este sonido. Hacé clic para elegirla: toda la ventana pasa a editar su sonido. La luz se prende mientras suena. Soltá acá un archivo de sonido para cargarlo en esta parte."
+};
+
+inline constexpr TipText performanceMute {
+    "M - mute: silences this part until you click again.",
+    "M - silencio: calla esta parte hasta que vuelvas a hacer clic."
+};
+
+inline constexpr TipText performanceSolo {
+    "S - solo: while any part is soloed, only the soloed parts play.",
+    "S - solo: mientras haya alguna parte en solo, suenan solamente las que están en solo."
+};
+
+inline constexpr TipText performanceDrums {
+    "The drum kit of channel 6: nine pads, each with a built-in sound or a WAV of your own.",
+    "La batería del canal 6: nueve pads, cada uno con su sonido de fábrica o un WAV tuyo."
+};
+
+// Added to the tip of velocity, voice mode, glide and stereo while MULTI is on.
+inline constexpr TipText performancePartRows {
+    "In MULTI this sets the selected part only (PART n); pick another in the list on the right.",
+    "En MULTI esto cambia solamente la parte elegida (PART n); elegí otra en la lista de la derecha."
+};
+
+// The drum screen: each pad, and the line that states what a pad accepts.
+inline constexpr TipText drumPad {
+    "A drum pad and the General MIDI note that plays it. Drop a WAV file on it to replace its sound; right-click to load one or to go back to the built-in sound.",
+    "Un pad de batería y la nota General MIDI que lo toca. Soltá un archivo WAV encima para reemplazar su sonido; con clic derecho cargás uno o volvés al sonido de fábrica."
+};
+
+inline constexpr TipText drumLimits {
+    "A pad takes any WAV up to 2 seconds; the chip plays it as 8-bit samples at 13,317 Hz, mixed to mono, which gives the crunchy console sound.",
+    "Un pad acepta cualquier WAV de hasta 2 segundos; el chip lo toca como muestras de 8 bits a 13.317 Hz, en mono, y de ahí sale el sonido crocante de consola."
+};
+
 
 // The nine knobs of every operator, in the order AR, D1R, SL, D2R, RR, TL, KS, MUL, DT. The
 // texts do not name the operator, so all four panels share them.

@@ -4,6 +4,7 @@
 #include "PixelFont.h"
 #include "RetroPalette.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace retro
@@ -13,21 +14,32 @@ namespace
 {
 
 constexpr int contentLeft = 30;
-constexpr int rowTop = 84;
-constexpr int rowPitch = 76;
-constexpr int rowHeight = 60;
+constexpr int rowTop = 66;
+constexpr int bottomMargin = 26;  // the footer strip, where the editor's messages appear
+constexpr int maxRowPitch = 76;
+constexpr int minRowPitch = 50;
+constexpr int rowGap = 14;
 constexpr int maxRowWidth = 1000;
-constexpr int nameColumn = 320;   // from the row's left edge to its controls
 constexpr int controlHeight = 40;
 constexpr int stepperWidth = 40;
-constexpr int valueWidth = 180;
 constexpr int barGap = 16;
 constexpr int barHeight = 20;
-constexpr int optionPitch = 160;
-constexpr int optionWidth = 150;
 constexpr int lampSize = 18;
 
+// The part list beside the rows in multi mode: the rows keep what their widest (stereo, four
+// lamps) needs at the smallest window and the list takes the rest, up to a limit.
+constexpr int compactRowsWidth = 632;
+constexpr int columnGap = 28;
+constexpr int minPartListWidth = 380;
+constexpr int maxPartListWidth = 560;
+constexpr int partHeadingHeight = 40;
+constexpr int partPitch = 56;
+constexpr int partHeight = 48;
+constexpr int partToggleSize = 36;
+
 using performance::CcMap;
+using performance::Mode;
+using performance::PartSettings;
 using performance::Settings;
 using performance::Stereo;
 using performance::VoiceMode;
@@ -57,6 +69,25 @@ const juce::Colour& barAmber()
 {
     static const auto colour = retroColour (255, 172, 87);
     return colour;
+}
+
+const juce::Colour& muteRed()
+{
+    static const auto colour = retroColour (255, 87, 52);
+    return colour;
+}
+
+// The text cut to fit a width at a scale, an ellipsis marking the cut.
+juce::String fitted (const juce::String& text, int scale, int width)
+{
+    if (pixelTextWidth (text, scale) <= width)
+        return text;
+
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    auto cut = text;
+    while (cut.isNotEmpty() && pixelTextWidth (cut + ellipsis, scale) > width)
+        cut = cut.dropLastCharacters (1);
+    return cut + ellipsis;
 }
 
 int rowMaximum (int row) noexcept
@@ -93,19 +124,28 @@ PerformanceScreen::~PerformanceScreen()
     stopTimer();
 }
 
+void PerformanceScreen::setPartAccess (PartAccess access)
+{
+    partAccess = std::move (access);
+    refresh();
+}
+
 juce::String PerformanceScreen::rowName (int row)
 {
     static const std::array<const char*, (size_t) numRows> names {
-        "VELOCITY", "VOICE MODE", "GLIDE", "SUSTAIN PEDAL", "CC MAP", "STEREO"
+        "MODE", "CHANNEL 6", "CHANNEL 3", "SUSTAIN PEDAL", "CC MAP", "VELOCITY", "VOICE MODE", "GLIDE", "STEREO"
     };
     return juce::isPositiveAndBelow (row, (int) numRows) ? juce::String (names[(size_t) row]) : juce::String();
 }
 
-juce::StringArray PerformanceScreen::optionNames (int row)
+juce::StringArray PerformanceScreen::optionNames (int row, bool multi)
 {
     switch (row)
     {
-        case voiceModeRow: return { "POLY", "MONO", "LEGATO" };
+        case modeRow:      return { "POLY", "MULTI" };
+        case drumsRow:     return { "FM", "DRUMS" };
+        case ch3Row:       return { "NORMAL", "SPECIAL" };
+        case voiceModeRow: return multi ? juce::StringArray { "MONO", "LEGATO" } : juce::StringArray { "POLY", "MONO", "LEGATO" };
         case sustainRow:   return { "OFF", "ON" };
         case ccMapRow:     return { "OFF", "COMMUNITY" };
         case stereoRow:    return { "OFF", "LEFT", "RIGHT", "BOTH" };
@@ -156,6 +196,9 @@ int PerformanceScreen::rowValue (const Settings& s, int row) noexcept
 {
     switch (row)
     {
+        case modeRow:      return (int) s.mode;
+        case drumsRow:     return s.drums ? 1 : 0;
+        case ch3Row:       return s.ch3Special ? 1 : 0;
         case velocityRow:  return s.velocityPercent;
         case voiceModeRow: return (int) s.voiceMode;
         case glideRow:     return s.glideMs;
@@ -176,6 +219,9 @@ Settings PerformanceScreen::withRowValue (Settings s, int row, int value) noexce
 
     switch (row)
     {
+        case modeRow:      s.mode = (Mode) wrapped (2); break;
+        case drumsRow:     s.drums = wrapped (2) == 1; break;
+        case ch3Row:       s.ch3Special = wrapped (2) == 1; break;
         case velocityRow:  s.velocityPercent = juce::jlimit (0, Settings::maxVelocityPercent, value); break;
         case voiceModeRow: s.voiceMode = (VoiceMode) wrapped (3); break;
         case glideRow:     s.glideMs = juce::jlimit (0, Settings::maxGlideMs, value); break;
@@ -188,17 +234,80 @@ Settings PerformanceScreen::withRowValue (Settings s, int row, int value) noexce
     return s;
 }
 
+int PerformanceScreen::partRowValue (const PartSettings& s, int row) noexcept
+{
+    switch (row)
+    {
+        case velocityRow:  return s.velocityPercent;
+        case voiceModeRow: return s.voiceMode == VoiceMode::legato ? 1 : 0;
+        case glideRow:     return s.glideMs;
+        case stereoRow:
+        {
+            Settings asGlobal;
+            asGlobal.stereo = s.stereo;
+            return rowValue (asGlobal, stereoRow);
+        }
+        default:           return 0;
+    }
+}
+
+PartSettings PerformanceScreen::withPartRowValue (PartSettings s, int row, int value) noexcept
+{
+    switch (row)
+    {
+        case velocityRow:  s.velocityPercent = juce::jlimit (0, Settings::maxVelocityPercent, value); break;
+        case voiceModeRow: s.voiceMode = ((value % 2) + 2) % 2 == 1 ? VoiceMode::legato : VoiceMode::mono; break;
+        case glideRow:     s.glideMs = juce::jlimit (0, Settings::maxGlideMs, value); break;
+        case stereoRow:    s.stereo = withRowValue ({}, stereoRow, value).stereo; break;
+        default:           break;
+    }
+
+    return s;
+}
+
+int PerformanceScreen::shownRowValue (int row) const noexcept
+{
+    if (isMulti() && isPartRow (row))
+        return partRowValue (parts.settings[(size_t) parts.selected], row);
+
+    return rowValue (shown, row);
+}
+
 //==============================================================================
 void PerformanceScreen::refresh()
 {
-    if (! readSettings)
-        return;
+    auto changed = false;
 
-    if (const auto latest = readSettings(); latest != shown)
+    if (readSettings)
     {
-        shown = latest;
-        repaint();
+        if (const auto latest = readSettings(); latest != shown)
+        {
+            shown = latest;
+            changed = true;
+        }
     }
+
+    PartsShown latestParts;
+    if (partAccess.selected)
+        latestParts.selected = juce::jlimit (0, numParts - 1, partAccess.selected());
+    if (partAccess.sounding)
+        latestParts.sounding = partAccess.sounding();
+    for (int part = 0; part < numParts; ++part)
+    {
+        if (partAccess.settings)
+            latestParts.settings[(size_t) part] = partAccess.settings (part);
+        if (partAccess.name)
+            latestParts.names[(size_t) part] = partAccess.name (part);
+    }
+
+    if (latestParts != parts)
+    {
+        parts = latestParts;
+        changed = true;
+    }
+
+    if (changed)
+        repaint();
 }
 
 void PerformanceScreen::write (const Settings& s)
@@ -216,12 +325,35 @@ void PerformanceScreen::write (const Settings& s)
     repaint();
 }
 
+void PerformanceScreen::writePart (int part, const PartSettings& s)
+{
+    if (! juce::isPositiveAndBelow (part, numParts))
+        return;
+
+    const auto limited = performance::limited (s);
+    auto& slot = parts.settings[(size_t) part];
+
+    if (limited == slot)
+        return;
+
+    slot = limited;
+
+    if (partAccess.setSettings)
+        partAccess.setSettings (part, limited);
+
+    repaint();
+}
+
 void PerformanceScreen::setRowValue (int row, int value)
 {
     // From the latest settings, not the ones shown: a controller may have moved another setting
     // since the last tick, and a click here must not put it back.
     refresh();
-    write (withRowValue (shown, row, value));
+
+    if (isMulti() && isPartRow (row))
+        writePart (parts.selected, withPartRowValue (parts.settings[(size_t) parts.selected], row, value));
+    else
+        write (withRowValue (shown, row, value));
 }
 
 void PerformanceScreen::stepRow (int row, int direction)
@@ -229,9 +361,42 @@ void PerformanceScreen::stepRow (int row, int direction)
     refresh();
 
     if (isNumberRow (row))
-        setRowValue (row, steppedValue (row, rowValue (shown, row), direction));
+        setRowValue (row, steppedValue (row, shownRowValue (row), direction));
     else
-        setRowValue (row, rowValue (shown, row) + (direction < 0 ? -1 : 1));
+        setRowValue (row, shownRowValue (row) + (direction < 0 ? -1 : 1));
+}
+
+void PerformanceScreen::selectPart (int part)
+{
+    if (! juce::isPositiveAndBelow (part, numParts))
+        return;
+
+    if (partAccess.select)
+        partAccess.select (part);
+
+    refresh();
+}
+
+void PerformanceScreen::toggleMute (int part)
+{
+    refresh();
+    if (! juce::isPositiveAndBelow (part, numParts))
+        return;
+
+    auto s = parts.settings[(size_t) part];
+    s.muted = ! s.muted;
+    writePart (part, s);
+}
+
+void PerformanceScreen::toggleSolo (int part)
+{
+    refresh();
+    if (! juce::isPositiveAndBelow (part, numParts))
+        return;
+
+    auto s = parts.settings[(size_t) part];
+    s.soloed = ! s.soloed;
+    writePart (part, s);
 }
 
 void PerformanceScreen::setBarFromPosition (int row, int x)
@@ -245,9 +410,44 @@ void PerformanceScreen::setBarFromPosition (int row, int x)
 //==============================================================================
 int PerformanceScreen::contentWidth() const noexcept { return juce::jmax (0, getWidth() - 60); }
 
+int PerformanceScreen::partListWidth() const noexcept
+{
+    return juce::jlimit (minPartListWidth, maxPartListWidth, contentWidth() - compactRowsWidth - columnGap);
+}
+
+PerformanceScreen::Layout PerformanceScreen::layout() const noexcept
+{
+    Layout l;
+    l.top = rowTop;
+    l.pitch = juce::jlimit (minRowPitch, maxRowPitch, (getHeight() - rowTop - bottomMargin) / numRows);
+    l.height = l.pitch - rowGap;
+
+    if (isMulti())
+    {
+        l.width = juce::jlimit (0, maxRowWidth, contentWidth() - partListWidth() - columnGap);
+        l.nameColumn = 180;
+        l.optionPitch = 112;
+        l.optionWidth = 108;
+        l.valueWidth = 110;
+        l.textScale = 2;
+    }
+    else
+    {
+        l.width = juce::jmin (contentWidth(), maxRowWidth);
+        l.nameColumn = 320;
+        l.optionPitch = 160;
+        l.optionWidth = 150;
+        l.valueWidth = 180;
+        l.textScale = 3;
+    }
+
+    return l;
+}
+
 juce::Rectangle<int> PerformanceScreen::getRowBounds (int row) const
 {
-    return { contentLeft, rowTop + rowPitch * row, juce::jmin (contentWidth(), maxRowWidth), rowHeight };
+    const auto l = layout();
+    return { contentLeft, l.top + l.pitch * row, l.width, l.height };
 }
 
 juce::Rectangle<int> PerformanceScreen::getStepperBounds (int row, int direction) const
@@ -255,8 +455,9 @@ juce::Rectangle<int> PerformanceScreen::getStepperBounds (int row, int direction
     if (! isNumberRow (row))
         return {};
 
+    const auto l = layout();
     const auto r = getRowBounds (row);
-    const auto x = r.getX() + nameColumn + (direction > 0 ? stepperWidth + valueWidth + 16 : 0);
+    const auto x = r.getX() + l.nameColumn + (direction > 0 ? stepperWidth + l.valueWidth + 16 : 0);
     return { x, r.getCentreY() - controlHeight / 2, stepperWidth, controlHeight };
 }
 
@@ -265,8 +466,9 @@ juce::Rectangle<int> PerformanceScreen::getValueBounds (int row) const
     if (! isNumberRow (row))
         return {};
 
+    const auto l = layout();
     const auto r = getRowBounds (row);
-    return { r.getX() + nameColumn + stepperWidth + 8, r.getCentreY() - controlHeight / 2, valueWidth, controlHeight };
+    return { r.getX() + l.nameColumn + stepperWidth + 8, r.getCentreY() - controlHeight / 2, l.valueWidth, controlHeight };
 }
 
 juce::Rectangle<int> PerformanceScreen::getBarBounds (int row) const
@@ -281,11 +483,12 @@ juce::Rectangle<int> PerformanceScreen::getBarBounds (int row) const
 
 juce::Rectangle<int> PerformanceScreen::getOptionBounds (int row, int option) const
 {
-    if (isNumberRow (row) || ! juce::isPositiveAndBelow (option, optionNames (row).size()))
+    if (isNumberRow (row) || ! juce::isPositiveAndBelow (option, optionNames (row, isMulti()).size()))
         return {};
 
+    const auto l = layout();
     const auto r = getRowBounds (row);
-    return { r.getX() + nameColumn + optionPitch * option, r.getCentreY() - controlHeight / 2, optionWidth, controlHeight };
+    return { r.getX() + l.nameColumn + l.optionPitch * option, r.getCentreY() - controlHeight / 2, l.optionWidth, controlHeight };
 }
 
 juce::Rectangle<int> PerformanceScreen::getCloseButtonBounds() const
@@ -293,10 +496,84 @@ juce::Rectangle<int> PerformanceScreen::getCloseButtonBounds() const
     return { getWidth() - 64, 14, 44, 32 };
 }
 
+juce::Rectangle<int> PerformanceScreen::getDrumsButtonBounds() const
+{
+    return { getCloseButtonBounds().getX() - 24 - 156, 14, 156, 32 };
+}
+
+juce::Rectangle<int> PerformanceScreen::getPartListBounds() const
+{
+    if (! isMulti())
+        return {};
+
+    const auto width = partListWidth();
+    return { contentLeft + contentWidth() - width, rowTop, width, partHeadingHeight + partPitch * (numParts - 1) + partHeight };
+}
+
+juce::Rectangle<int> PerformanceScreen::getPartRowBounds (int part) const
+{
+    const auto list = getPartListBounds();
+    if (list.isEmpty() || ! juce::isPositiveAndBelow (part, numParts))
+        return {};
+
+    return { list.getX(), list.getY() + partHeadingHeight + partPitch * part, list.getWidth(), partHeight };
+}
+
+juce::Rectangle<int> PerformanceScreen::getMuteBounds (int part) const
+{
+    const auto r = getPartRowBounds (part);
+    if (r.isEmpty())
+        return {};
+
+    return { r.getRight() - 2 * (partToggleSize + 8), r.getCentreY() - partToggleSize / 2, partToggleSize, partToggleSize };
+}
+
+juce::Rectangle<int> PerformanceScreen::getSoloBounds (int part) const
+{
+    const auto r = getPartRowBounds (part);
+    if (r.isEmpty())
+        return {};
+
+    return { r.getRight() - (partToggleSize + 8), r.getCentreY() - partToggleSize / 2, partToggleSize, partToggleSize };
+}
+
+int PerformanceScreen::partAt (juce::Point<int> position) const
+{
+    for (int part = 0; part < numParts; ++part)
+        if (getPartRowBounds (part).contains (position))
+            return part;
+
+    return -1;
+}
+
+void PerformanceScreen::setDropPart (int part)
+{
+    const auto next = juce::isPositiveAndBelow (part, numParts) ? part : -1;
+
+    if (next != dropPart)
+    {
+        dropPart = next;
+        repaint();
+    }
+}
+
 int PerformanceScreen::hitTestItem (juce::Point<int> position) const
 {
     if (getCloseButtonBounds().contains (position))
         return hoverCloseButton;
+
+    if (getDrumsButtonBounds().contains (position))
+        return hoverDrumsButton;
+
+    if (const auto part = partAt (position); part >= 0)
+    {
+        const auto base = partItemBase + part * partItemStride;
+        if (getMuteBounds (part).contains (position))
+            return base + partMuteItem;
+        if (getSoloBounds (part).contains (position))
+            return base + partSoloItem;
+        return base + partSelectItem;
+    }
 
     for (int row = 0; row < numRows; ++row)
     {
@@ -318,7 +595,7 @@ int PerformanceScreen::hitTestItem (juce::Point<int> position) const
         }
         else
         {
-            for (int option = 0; option < optionNames (row).size(); ++option)
+            for (int option = 0; option < optionNames (row, isMulti()).size(); ++option)
                 if (getOptionBounds (row, option).contains (position))
                     return base + firstOptionItem + option;
         }
@@ -332,9 +609,25 @@ int PerformanceScreen::hitTestItem (juce::Point<int> position) const
 //==============================================================================
 juce::String PerformanceScreen::getTooltipAt (juce::Point<int> position) const
 {
+    if (getDrumsButtonBounds().contains (position))
+        return extraTips[(size_t) drumsButtonTip].text;
+
+    if (const auto part = partAt (position); part >= 0)
+    {
+        if (getMuteBounds (part).contains (position))
+            return extraTips[(size_t) muteTip].text;
+        if (getSoloBounds (part).contains (position))
+            return extraTips[(size_t) soloTip].text;
+        return extraTips[(size_t) partListTip].text;
+    }
+
     for (int row = 0; row < numRows; ++row)
         if (getRowBounds (row).contains (position))
+        {
+            if (isMulti() && isPartRow (row) && extraTips[(size_t) partRowsTip].text.isNotEmpty())
+                return tips[(size_t) row].text + " " + extraTips[(size_t) partRowsTip].text;
             return tips[(size_t) row].text;
+        }
 
     return {};
 }
@@ -349,7 +642,8 @@ void PerformanceScreen::mouseMove (const juce::MouseEvent& e)
         repaint();
     }
 
-    const auto onBar = item >= 0 && (item % rowItemStride == barItem || item % rowItemStride == valueItem);
+    const auto onBar = item >= 0 && item < partItemBase
+                       && (item % rowItemStride == barItem || item % rowItemStride == valueItem);
     setMouseCursor (onBar ? juce::MouseCursor::LeftRightResizeCursor
                           : item != hoverNothing ? juce::MouseCursor::PointingHandCursor
                                                  : juce::MouseCursor::NormalCursor);
@@ -379,6 +673,29 @@ void PerformanceScreen::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
+    if (hoverItem == hoverDrumsButton)
+    {
+        if (onOpenDrums)
+            onOpenDrums();
+
+        return;
+    }
+
+    if (hoverItem >= partItemBase)
+    {
+        const auto part = (hoverItem - partItemBase) / partItemStride;
+        const auto control = (hoverItem - partItemBase) % partItemStride;
+
+        if (control == partMuteItem)
+            toggleMute (part);
+        else if (control == partSoloItem)
+            toggleSolo (part);
+        else
+            selectPart (part);
+
+        return;
+    }
+
     if (hoverItem < 0)
         return;
 
@@ -397,7 +714,7 @@ void PerformanceScreen::mouseDown (const juce::MouseEvent& e)
         refresh();
         draggingRow = row;
         draggingValue = true;
-        dragStartFraction = fractionOfValue (row, rowValue (shown, row));
+        dragStartFraction = fractionOfValue (row, shownRowValue (row));
     }
     else if (control >= firstOptionItem)
         setRowValue (row, control - firstOptionItem);
@@ -434,7 +751,7 @@ void PerformanceScreen::mouseWheelMove (const juce::MouseEvent& e, const juce::M
     const auto item = hitTestItem (e.getPosition());
 
     // Numbers only: on a row of lamps a wheel would flip a setting the player never aimed at.
-    if (item >= 0 && isNumberRow (item / rowItemStride) && delta != 0.0f)
+    if (item >= 0 && item < partItemBase && isNumberRow (item / rowItemStride) && delta != 0.0f)
         stepRow (item / rowItemStride, (delta > 0.0f) != wheel.isReversed ? 1 : -1);
 }
 
@@ -475,6 +792,8 @@ void PerformanceScreen::timerCallback()
 void PerformanceScreen::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds();
+    const auto l = layout();
+    const auto multi = isMulti();
 
     drawGridBackground (g, bounds.toFloat(), 22.0f, 0.0f);
 
@@ -485,18 +804,49 @@ void PerformanceScreen::paint (juce::Graphics& g)
                    hoverItem == hoverCloseButton ? highlightYellow() : mutedLavender(),
                    juce::Justification::centred, true);
 
+    {
+        const auto box = getDrumsButtonBounds();
+        const auto hovered = hoverItem == hoverDrumsButton;
+        g.setColour (hovered ? highlightYellow() : frameGrey());
+        g.drawRect (box, 2);
+        drawPixelText (g, juce::String (juce::CharPointer_UTF8 ("DRUMS\xe2\x80\xa6")), box, 3,
+                       hovered ? highlightYellow() : retroWhite, juce::Justification::centred, true);
+    }
+
+    const auto partTag = "PART " + juce::String (parts.selected + 1);
+
     for (int row = 0; row < numRows; ++row)
     {
         const auto r = getRowBounds (row);
+        const auto forPart = multi && isPartRow (row);
 
-        if (hoverItem >= 0 && hoverItem / rowItemStride == row)
+        // The selected part's rows carry its tint, as its line in the list does.
+        if (forPart)
+        {
+            g.setColour (highlightYellow().withAlpha ((juce::uint8) 0x12));
+            g.fillRect (r);
+        }
+
+        if (hoverItem >= 0 && hoverItem < partItemBase && hoverItem / rowItemStride == row)
         {
             g.setColour (retroWhite.withAlpha ((juce::uint8) 0x1A));
             g.fillRect (r);
         }
 
-        drawPixelText (g, rowName (row), { r.getX() + 8, r.getY(), nameColumn - 16, r.getHeight() }, 3, retroWhite,
-                       juce::Justification::centredLeft, true);
+        const juce::Rectangle<int> nameArea { r.getX() + 8, r.getY(), l.nameColumn - 16, r.getHeight() };
+
+        if (forPart)
+        {
+            const auto half = r.getHeight() / 2;
+            drawPixelText (g, partTag, nameArea.withHeight (half).withTrimmedTop (4), 2, highlightYellow(),
+                           juce::Justification::centredLeft, true);
+            drawPixelText (g, rowName (row), nameArea.withTrimmedTop (half).withTrimmedBottom (4), l.textScale, retroWhite,
+                           juce::Justification::centredLeft, true);
+        }
+        else
+        {
+            drawPixelText (g, rowName (row), nameArea, l.textScale, retroWhite, juce::Justification::centredLeft, true);
+        }
 
         if (isNumberRow (row))
             drawNumberRow (g, row);
@@ -504,12 +854,86 @@ void PerformanceScreen::paint (juce::Graphics& g)
             drawChoiceRow (g, row);
     }
 
+    if (multi)
+        drawPartList (g);
+
     drawCrtOverlay (g, bounds.toFloat(), 0.0f);
+}
+
+void PerformanceScreen::drawPartList (juce::Graphics& g)
+{
+    const auto list = getPartListBounds();
+
+    drawPixelText (g, "PARTS", list.withHeight (partHeadingHeight - 10), 3, retroWhite, juce::Justification::centredLeft, true);
+    drawPixelText (g, "MIDI CH = FM CH", list.withHeight (partHeadingHeight - 10), 2, mutedLavender(),
+                   juce::Justification::centredRight, true);
+
+    for (int part = 0; part < numParts; ++part)
+    {
+        const auto r = getPartRowBounds (part);
+        const auto base = partItemBase + part * partItemStride;
+        const auto selected = part == parts.selected;
+        const auto hovered = hoverItem == base + partSelectItem;
+        const auto& settings = parts.settings[(size_t) part];
+
+        g.setColour (retroBlack.withAlpha ((juce::uint8) 0x80));
+        g.fillRect (r);
+
+        if (selected)
+        {
+            g.setColour (highlightYellow().withAlpha ((juce::uint8) 0x22));
+            g.fillRect (r);
+        }
+        else if (hovered)
+        {
+            g.setColour (retroWhite.withAlpha ((juce::uint8) 0x1A));
+            g.fillRect (r);
+        }
+
+        g.setColour (part == dropPart ? barAmber() : selected ? highlightYellow() : frameGrey());
+        g.drawRect (r, part == dropPart ? 4 : 2);
+
+        const juce::Rectangle<int> number { r.getX() + 6, r.getY(), 30, r.getHeight() };
+        drawPixelText (g, juce::String (part + 1), number, 3, selected ? highlightYellow() : retroWhite,
+                       juce::Justification::centred, true);
+
+        const auto lit = (parts.sounding >> part) & 1u;
+        const juce::Rectangle<int> lamp { number.getRight() + 6, r.getCentreY() - 8, 16, 16 };
+        drawLed (g, lamp.toFloat(), BrakkaLedButton::lampColour (lit != 0, false));
+
+        // Channel 6 plays the kit while the drums are on, whatever sound its part holds.
+        const auto drumsHere = shown.drums && part == numParts - 1;
+        const auto name = drumsHere ? juce::String ("DRUM KIT") : toPixelCase (parts.names[(size_t) part]);
+        const auto nameLeft = lamp.getRight() + 12;
+        const auto nameWidth = getMuteBounds (part).getX() - 10 - nameLeft;
+        const auto dimmed = settings.muted || (! settings.soloed && std::any_of (parts.settings.begin(), parts.settings.end(),
+                                                                                   [] (const PartSettings& p) { return p.soloed; }));
+        drawPixelText (g, fitted (name.isEmpty() ? juce::String ("-") : name, 2, nameWidth),
+                       { nameLeft, r.getY(), nameWidth, r.getHeight() }, 2,
+                       dimmed ? frameGrey() : selected ? retroWhite : mutedLavender(), juce::Justification::centredLeft, true);
+
+        const auto drawToggle = [&] (juce::Rectangle<int> box, const char* letter, bool on, int item, const juce::Colour& colour)
+        {
+            const auto over = hoverItem == base + item;
+            if (on)
+            {
+                g.setColour (colour);
+                g.fillRect (box);
+            }
+            g.setColour (over ? highlightYellow() : on ? colour : frameGrey());
+            g.drawRect (box, 2);
+            drawPixelText (g, letter, box, 3, on ? retroBlack : over ? highlightYellow() : mutedLavender(),
+                           juce::Justification::centred, ! on);
+        };
+
+        drawToggle (getMuteBounds (part), "M", settings.muted, partMuteItem, muteRed());
+        drawToggle (getSoloBounds (part), "S", settings.soloed, partSoloItem, highlightYellow());
+    }
 }
 
 void PerformanceScreen::drawNumberRow (juce::Graphics& g, int row)
 {
-    const auto value = rowValue (shown, row);
+    const auto value = shownRowValue (row);
 
     for (const auto direction : { -1, 1 })
     {
@@ -521,7 +945,7 @@ void PerformanceScreen::drawNumberRow (juce::Graphics& g, int row)
                        juce::Justification::centred, true);
     }
 
-    drawPixelText (g, numberText (row, value), getValueBounds (row), 3, retroWhite, juce::Justification::centred, true);
+    drawPixelText (g, numberText (row, value), getValueBounds (row), layout().textScale, retroWhite, juce::Justification::centred, true);
 
     const auto bar = getBarBounds (row);
 
@@ -548,8 +972,8 @@ void PerformanceScreen::drawNumberRow (juce::Graphics& g, int row)
 
 void PerformanceScreen::drawChoiceRow (juce::Graphics& g, int row)
 {
-    const auto names = optionNames (row);
-    const auto selected = rowValue (shown, row);
+    const auto names = optionNames (row, isMulti());
+    const auto selected = shownRowValue (row);
 
     for (int option = 0; option < names.size(); ++option)
     {
