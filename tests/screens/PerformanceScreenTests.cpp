@@ -334,3 +334,202 @@ TEST_F (PerformanceFixture, TheBarLightsInProportionAndTheChosenLampGlows)
     for (const auto option : { 0, 2, 3 })
         EXPECT_GT (lampBrightness (1), lampBrightness (option) + 0.1f) << "option " << option;
 }
+
+//==============================================================================
+// Multi mode: the parts beside the rows, over a stand-in for the processor's parts.
+namespace
+{
+using performance::Mode;
+using performance::PartSettings;
+
+struct MultiFixture : public PerformanceFixture
+{
+    MultiFixture()
+    {
+        current.mode = Mode::multi;
+        PerformanceScreen::PartAccess access;
+        access.selected = [this] { return selected; };
+        access.select = [this] (int part) { selects.push_back (part); selected = part; };
+        access.settings = [this] (int part) { return partSettings[(size_t) part]; };
+        access.setSettings = [this] (int part, const PartSettings& s) { partWrites.push_back (part); partSettings[(size_t) part] = s; };
+        access.name = [] (int part) { return "SOUND " + juce::String (part + 1); };
+        access.sounding = [this] { return sounding; };
+        screen.setPartAccess (std::move (access));
+    }
+
+    int selected = 0;
+    uint8_t sounding = 0;
+    std::array<PartSettings, 6> partSettings {};
+    std::vector<int> selects, partWrites;
+};
+} // namespace
+
+TEST_F (PerformanceFixture, TheNewRowsSetModeDrumsAndChannelThree)
+{
+    const struct
+    {
+        int row, option;
+        std::function<bool (const Settings&)> holds;
+    } cases[] = {
+        { PerformanceScreen::modeRow, 1, [] (const Settings& s) { return s.mode == Mode::multi; } },
+        { PerformanceScreen::drumsRow, 1, [] (const Settings& s) { return s.drums; } },
+        { PerformanceScreen::ch3Row, 1, [] (const Settings& s) { return s.ch3Special; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (PerformanceScreen::rowName (c.row));
+        current = busySettings();
+        screen.refresh();
+        writes.clear();
+        clickAt (screen.getOptionBounds (c.row, c.option).getCentre());
+        ASSERT_EQ (writes.size(), 1u);
+        EXPECT_TRUE (c.holds (current));
+
+        // Only that field moved.
+        auto back = PerformanceScreen::withRowValue (current, c.row, 0);
+        EXPECT_TRUE (back == busySettings());
+    }
+}
+
+TEST_F (PerformanceFixture, PolyModeShowsNoPartsAndTheDrumsButtonOpensTheKit)
+{
+    int opened = 0;
+    screen.onOpenDrums = [&opened] { ++opened; };
+    EXPECT_TRUE (screen.getPartListBounds().isEmpty());
+    EXPECT_EQ (screen.partAt ({ 1000, 200 }), -1);
+
+    clickAt (screen.getDrumsButtonBounds().getCentre());
+    EXPECT_EQ (opened, 1);
+    EXPECT_TRUE (writes.empty());
+}
+
+TEST_F (MultiFixture, AClickOnAPartSelectsItAndMuteAndSoloToggleOnlyThatPart)
+{
+    screen.refresh();
+    ASSERT_TRUE (screen.isMulti());
+
+    clickAt (screen.getPartRowBounds (2).getCentre().withX (screen.getPartRowBounds (2).getX() + 60));
+    EXPECT_EQ (selects, std::vector<int> { 2 });
+    EXPECT_EQ (screen.getShownParts().selected, 2);
+    EXPECT_TRUE (partWrites.empty());
+
+    clickAt (screen.getMuteBounds (4).getCentre());
+    clickAt (screen.getSoloBounds (1).getCentre());
+    clickAt (screen.getSoloBounds (1).getCentre());
+    EXPECT_EQ (partWrites, (std::vector<int> { 4, 1, 1 }));
+    EXPECT_TRUE (partSettings[4].muted);
+    EXPECT_FALSE (partSettings[1].soloed);
+    EXPECT_EQ (selects.size(), 1u); // the toggles do not select
+    EXPECT_TRUE (writes.empty());   // nor touch the instrument's settings
+}
+
+TEST_F (MultiFixture, ThePartRowsSetTheSelectedPartAndTheOthersStayGlobal)
+{
+    selected = 3;
+    partSettings[3].velocityPercent = 20;
+    partSettings[3].voiceMode = VoiceMode::mono;
+    screen.refresh();
+
+    // A part has one voice: MONO and LEGATO only.
+    EXPECT_EQ (PerformanceScreen::optionNames (PerformanceScreen::voiceModeRow, true), (juce::StringArray { "MONO", "LEGATO" }));
+    EXPECT_TRUE (screen.getOptionBounds (PerformanceScreen::voiceModeRow, 2).isEmpty());
+
+    clickAt (screen.getStepperBounds (PerformanceScreen::velocityRow, 1).getCentre());
+    clickAt (screen.getOptionBounds (PerformanceScreen::voiceModeRow, 1).getCentre());
+    clickAt (screen.getStepperBounds (PerformanceScreen::glideRow, 1).getCentre());
+    clickAt (screen.getOptionBounds (PerformanceScreen::stereoRow, 1).getCentre());
+
+    PartSettings expected;
+    expected.velocityPercent = 25;
+    expected.voiceMode = VoiceMode::legato;
+    expected.glideMs = 10;
+    expected.stereo = Stereo::left;
+    EXPECT_TRUE (partSettings[3] == expected);
+    EXPECT_EQ (partWrites, (std::vector<int> { 3, 3, 3, 3 }));
+    for (const auto other : { 0, 1, 2, 4, 5 })
+        EXPECT_TRUE (partSettings[(size_t) other] == PartSettings {}) << other;
+    EXPECT_TRUE (writes.empty());
+
+    // The instrument's rows still write the instrument's settings.
+    clickAt (screen.getOptionBounds (PerformanceScreen::sustainRow, 1).getCentre());
+    ASSERT_EQ (writes.size(), 1u);
+    EXPECT_TRUE (writes.back().sustainPedal);
+    EXPECT_EQ (writes.back().velocityPercent, 0);
+}
+
+TEST_F (MultiFixture, LightsNamesAndTipsFollowTheParts)
+{
+    screen.getRowTip (PerformanceScreen::glideRow).setTooltip ("glide");
+    screen.getExtraTip (PerformanceScreen::partRowsTip).setTooltip ("(part)");
+    screen.getExtraTip (PerformanceScreen::partListTip).setTooltip ("part list");
+    screen.getExtraTip (PerformanceScreen::muteTip).setTooltip ("mute");
+    screen.getExtraTip (PerformanceScreen::soloTip).setTooltip ("solo");
+
+    sounding = 0b100001;
+    screen.refresh();
+    EXPECT_EQ (screen.getShownParts().sounding, 0b100001);
+    EXPECT_EQ (screen.getShownParts().names[5], "SOUND 6");
+
+    EXPECT_EQ (screen.getTooltipAt (screen.getRowBounds (PerformanceScreen::glideRow).getCentre()), "glide (part)");
+    EXPECT_EQ (screen.getTooltipAt (screen.getPartRowBounds (0).getCentre().withX (screen.getPartRowBounds (0).getX() + 50)), "part list");
+    EXPECT_EQ (screen.getTooltipAt (screen.getMuteBounds (0).getCentre()), "mute");
+    EXPECT_EQ (screen.getTooltipAt (screen.getSoloBounds (0).getCentre()), "solo");
+
+    // The lamps of the sounding parts glow.
+    const auto image = paintComponent (screen);
+    const auto lampBrightness = [&] (int part)
+    {
+        const auto r = screen.getPartRowBounds (part);
+        const Rect lamp { r.getX() + 42, r.getCentreY() - 8, 16, 16 };
+        float sum = 0.0f;
+        for (int y = lamp.getY(); y < lamp.getBottom(); ++y)
+            for (int x = lamp.getX(); x < lamp.getRight(); ++x)
+                sum += image.getPixelAt (x, y).getBrightness();
+        return sum / (float) (lamp.getWidth() * lamp.getHeight());
+    };
+    EXPECT_GT (lampBrightness (0), lampBrightness (1) + 0.1f);
+    EXPECT_GT (lampBrightness (5), lampBrightness (4) + 0.1f);
+}
+
+TEST_F (MultiFixture, PartsAreDropTargetsAndEverythingFitsAtTheSmallestAndLargestSizes)
+{
+    for (const auto size : { juce::Point<int> (1100, 740), juce::Point<int> (1800, 1150) })
+    {
+        SCOPED_TRACE (size.toString());
+        screen.setSize (size.x, size.y);
+        screen.refresh();
+        const auto list = screen.getPartListBounds();
+        EXPECT_TRUE (screen.getLocalBounds().reduced (20).contains (list));
+
+        for (int part = 0; part < PerformanceScreen::numParts; ++part)
+        {
+            const auto r = screen.getPartRowBounds (part);
+            EXPECT_TRUE (list.contains (r));
+            EXPECT_EQ (screen.partAt (r.getCentre()), part);
+            EXPECT_EQ (screen.partAt (r.getTopLeft()), part);
+            EXPECT_TRUE (r.contains (screen.getMuteBounds (part)) && r.contains (screen.getSoloBounds (part)));
+            EXPECT_FALSE (screen.getMuteBounds (part).intersects (screen.getSoloBounds (part)));
+        }
+        EXPECT_EQ (screen.partAt (list.getTopLeft()), -1); // the heading is not a part
+
+        for (int row = 0; row < PerformanceScreen::numRows; ++row)
+        {
+            const auto r = screen.getRowBounds (row);
+            EXPECT_TRUE (screen.getLocalBounds().contains (r)) << PerformanceScreen::rowName (row);
+            EXPECT_FALSE (r.intersects (list)) << PerformanceScreen::rowName (row);
+            for (int option = 0; option < PerformanceScreen::optionNames (row, true).size(); ++option)
+                EXPECT_TRUE (r.contains (screen.getOptionBounds (row, option))) << PerformanceScreen::rowName (row);
+            if (PerformanceScreen::isNumberRow (row))
+            {
+                EXPECT_GT (screen.getBarBounds (row).getWidth(), 100);
+            }
+        }
+        EXPECT_FALSE (screen.getDrumsButtonBounds().intersects (screen.getCloseButtonBounds()));
+    }
+
+    screen.setDropPart (2);
+    EXPECT_EQ (screen.getDropPart(), 2);
+    screen.setDropPart (9);
+    EXPECT_EQ (screen.getDropPart(), -1);
+}
