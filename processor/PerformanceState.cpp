@@ -7,12 +7,16 @@ namespace performancestate
 namespace
 {
 const juce::Identifier velocityId { "velocity" }, voiceModeId { "voiceMode" }, glideId { "glide" },
-    sustainId { "sustain" }, ccMapId { "ccMap" }, stereoId { "stereo" };
+    sustainId { "sustain" }, ccMapId { "ccMap" }, stereoId { "stereo" }, modeId { "mode" }, channel6Id { "channel6" },
+    channel3Id { "channel3" };
 
 constexpr std::array<const char*, 3> voiceModeNames { "poly", "mono", "legato" };
 constexpr std::array<const char*, 2> ccMapNames { "off", "community" };
 constexpr std::array<const char*, 2> switchNames { "off", "on" };
 constexpr std::array<const char*, 4> stereoNames { "off", "right", "left", "both" };
+constexpr std::array<const char*, 2> modeNames { "poly", "multi" };
+constexpr std::array<const char*, 2> channel6Names { "fm", "drums" };
+constexpr std::array<const char*, 2> channel3Names { "normal", "special" };
 
 // A whole number written as plain digits within 0..maximum; anything else is the default.
 int32_t readNumber (const juce::ValueTree& element, const juce::Identifier& id, int32_t maximum, int32_t fallback)
@@ -47,6 +51,13 @@ juce::ValueTree toTree (const performance::Settings& in)
     element.setProperty (sustainId, switchNames[s.sustainPedal ? 1 : 0], nullptr);
     element.setProperty (ccMapId, ccMapNames[static_cast<size_t> (s.ccMap)], nullptr);
     element.setProperty (stereoId, stereoNames[static_cast<size_t> (s.stereo)], nullptr);
+    // The console's settings came later: left out at their defaults, an element reads as it did.
+    if (s.mode != performance::Mode::poly)
+        element.setProperty (modeId, modeNames[static_cast<size_t> (s.mode)], nullptr);
+    if (s.drums)
+        element.setProperty (channel6Id, channel6Names[1], nullptr);
+    if (s.ch3Special)
+        element.setProperty (channel3Id, channel3Names[1], nullptr);
     return element;
 }
 
@@ -64,6 +75,9 @@ performance::Settings fromTree (const juce::ValueTree& element)
     s.ccMap = static_cast<performance::CcMap> (readName (element, ccMapId, ccMapNames, static_cast<int32_t> (defaults.ccMap)));
     s.stereo = static_cast<performance::Stereo> (
         readName (element, stereoId, stereoNames, static_cast<int32_t> (defaults.stereo)));
+    s.mode = static_cast<performance::Mode> (readName (element, modeId, modeNames, static_cast<int32_t> (defaults.mode)));
+    s.drums = readName (element, channel6Id, channel6Names, 0) == 1;
+    s.ch3Special = readName (element, channel3Id, channel3Names, 0) == 1;
     return s;
 }
 } // namespace performancestate
