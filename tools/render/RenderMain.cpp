@@ -89,11 +89,37 @@ bool applySound (juce::AudioPluginInstance& plugin, const patches::Patch& sound,
     return true;
 }
 
+// In multi mode every part plays as the command line asks: its attributes in the PARTS element
+// (made when missing; the instrument fills in what a part leaves out).
+void applyToParts (juce::ValueTree& tree, const RenderOptions& options)
+{
+    static const juce::Identifier partsType ("PARTS"), partType ("PART");
+    auto parts = tree.getChildWithName (partsType);
+    if (! parts.isValid())
+    {
+        parts = juce::ValueTree (partsType);
+        tree.appendChild (parts, nullptr);
+    }
+    while (parts.getNumChildren() < 6)
+        parts.appendChild (juce::ValueTree (partType), nullptr);
+    for (auto part : parts)
+    {
+        if (options.velocityPercent)
+            part.setProperty ("velocity", *options.velocityPercent, nullptr);
+        if (options.glideMs)
+            part.setProperty ("glide", *options.glideMs, nullptr);
+        // A part has one voice: poly asks for nothing it can do, so it stays as it is.
+        if (options.voiceMode && *options.voiceMode != "poly")
+            part.setProperty ("voiceMode", *options.voiceMode, nullptr);
+    }
+}
+
 // Puts the performance settings asked for on the command line into the instrument's own state
 // (the PERFORMANCE element beside the parameters), keeping the ones not asked for.
 bool applyPerformance (juce::AudioPluginInstance& plugin, const RenderOptions& options, juce::String& error)
 {
-    if (! options.velocityPercent && ! options.voiceMode && ! options.glideMs && ! options.sustainPedal && ! options.ccMap)
+    if (! options.velocityPercent && ! options.voiceMode && ! options.glideMs && ! options.sustainPedal && ! options.ccMap
+        && ! options.multi && ! options.drums && ! options.ch3)
         return true;
     const auto own = ownState (plugin);
     auto xml = own.getSize() > 8 ? juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize()) : nullptr;
@@ -116,8 +142,16 @@ bool applyPerformance (juce::AudioPluginInstance& plugin, const RenderOptions& o
                                                               : performance::VoiceMode::poly;
     if (options.ccMap)
         settings.ccMap = *options.ccMap == "community" ? performance::CcMap::community : performance::CcMap::off;
+    if (options.multi)
+        settings.mode = performance::Mode::multi;
+    if (options.drums)
+        settings.drums = true;
+    if (options.ch3)
+        settings.ch3Special = *options.ch3 == "special";
     tree.removeChild (tree.getChildWithName (performancestate::elementType), nullptr);
     tree.appendChild (performancestate::toTree (settings), nullptr);
+    if (settings.mode == performance::Mode::multi)
+        applyToParts (tree, options);
     juce::MemoryBlock block;
     if (auto edited = tree.createXml())
         juce::AudioProcessor::copyXmlToBinary (*edited, block);

@@ -48,6 +48,11 @@ juce::String renderUsage()
            "      --glide MS        mono and legato glide time, 0 to 5000 ms (default 0)\n"
            "      --sustain on|off  whether the sustain pedal (CC 64) holds notes (default off)\n"
            "      --cc-map off|community  MIDI controllers set the sound by the community map\n"
+           "      --multi           MIDI channels 1-6 each play their own part on their own FM channel\n"
+           "                        (program changes pick each part's sound; velocity, voice mode and\n"
+           "                        glide given here apply to every part)\n"
+           "      --drums           MIDI channels 10 and 6 play the drum kit on channel 6's DAC\n"
+           "      --ch3 normal|special  special: MIDI channels 11, 12, 13 and 3 play channel 3's operators 1-4\n"
            "A VGM holds the register writes only: the DAC-distortion (ladder) switch has no place in it,\n"
            "so a VGM player sounds the way its own chip model does, whatever the switch says.\n";
 }
@@ -194,12 +199,13 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             }
             (velocity ? options.velocityPercent : options.glideMs) = amount;
         }
-        else if (arg == "--voice-mode" || arg == "--cc-map" || arg == "--sustain")
+        else if (arg == "--voice-mode" || arg == "--cc-map" || arg == "--sustain" || arg == "--ch3")
         {
             if (! value (text))
                 return std::nullopt;
             const juce::StringArray choices = arg == "--voice-mode" ? juce::StringArray { "poly", "mono", "legato" }
                                               : arg == "--cc-map"   ? juce::StringArray { "off", "community" }
+                                              : arg == "--ch3"      ? juce::StringArray { "normal", "special" }
                                                                     : juce::StringArray { "on", "off" };
             if (! choices.contains (text))
             {
@@ -210,11 +216,17 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
                 options.voiceMode = text;
             else if (arg == "--cc-map")
                 options.ccMap = text;
+            else if (arg == "--ch3")
+                options.ch3 = text;
             else
                 options.sustainPedal = text == "on";
         }
         else if (arg == "--mono")
             options.channels = 1;
+        else if (arg == "--multi")
+            options.multi = true;
+        else if (arg == "--drums")
+            options.drums = true;
         else if (arg == "--float")
             options.floatFormat = true;
         else if (arg == "-q" || arg == "--quiet")

@@ -30,6 +30,11 @@ struct RenderOptions
     std::optional<int> glideMs;
     std::optional<bool> sustainPedal;
     std::optional<juce::String> ccMap;     // off, community
+    // The whole console: six parts on MIDI channels 1-6, drums on channel 6's DAC, channel 3's
+    // operators on their own MIDI channels.
+    bool multi = false;
+    bool drums = false;
+    std::optional<juce::String> ch3;       // normal, special
 };
 
 inline constexpr double minRenderRate = 22050.0;
