@@ -97,6 +97,61 @@ void processBlockGlidingLegato (benchmark::State& state)
 }
 BENCHMARK (processBlockGlidingLegato)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 
+// One instance as the whole console: six parts in multi mode, each a legato line gliding without
+// pause, with drums on channel 6's DAC hitting every eighth note (a byte written every 3.6 host
+// samples while a hit sounds), at a large and a small host block.
+void processBlockWholeConsole (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VezivurEZProcessor proc;
+    performance::Settings settings;
+    settings.mode = performance::Mode::multi;
+    settings.drums = true;
+    proc.setPerformanceSettings (settings);
+    for (int part = 0; part < 6; ++part)
+    {
+        performance::PartSettings p;
+        p.voiceMode = performance::VoiceMode::legato;
+        p.glideMs = 400;
+        p.velocityPercent = 100;
+        proc.setPartSettings (part, p);
+    }
+    const int block = (int) state.range (0);
+    proc.setPlayConfigDetails (0, 2, rate, block);
+    proc.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int part = 0; part < 5; ++part)
+    {
+        midi.addEvent (juce::MidiMessage::programChange (part + 1, 7 + part * 6), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (part + 1, 40 + part * 5, (juce::uint8) 90), 0);
+    }
+    proc.processBlock (buffer, midi);
+    constexpr int drums[] { 36, 42, 38, 42 };
+    int blocks = 0, beat = 0;
+    bool up = false;
+    for (auto _ : state)
+    {
+        midi.clear();
+        const int64_t start = (int64_t) ++blocks * block;
+        // A new target for every part each half second keeps the glides moving; a hit each eighth.
+        if (start % 24000 < block)
+        {
+            up = ! up;
+            for (int part = 0; part < 5; ++part)
+                midi.addEvent (juce::MidiMessage::noteOn (part + 1, 40 + part * 5 + (up ? 12 : 0), (juce::uint8) 70), 0);
+        }
+        if (start % 12000 < block)
+            midi.addEvent (juce::MidiMessage::noteOn (10, drums[beat++ % 4], (juce::uint8) 100), 0);
+        proc.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[block - 1]);
+    }
+    state.counters["realtime_x"] = benchmark::Counter ((double) block / rate * (double) state.iterations(),
+                                                       benchmark::Counter::kIsRate);
+}
+BENCHMARK (processBlockWholeConsole)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+
 void writePatchUnchanged (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
