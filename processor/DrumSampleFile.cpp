@@ -3,6 +3,7 @@
 #include "KitSampleConversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace drumsamplefile
@@ -21,6 +22,37 @@ struct Source
     juce::String name, subject;
 };
 
+// More channels than any sound for a pad has; JUCE's reader also misbehaves past 128 of them.
+constexpr int maxChannels = 64;
+
+// The most channels any format chunk declares, found by walking every RIFF chunk as JUCE's reader
+// does (it takes the last format chunk it meets): -1 when there is none, or the walk is too long.
+// Read before the reader sees the file, as it builds a speaker layout from any count it finds.
+// RF64 files are not taken: nothing that large can be a pad.
+int channelCount (juce::InputStream& stream)
+{
+    char riff[12] {};
+    if (stream.read (riff, 12) != 12 || std::memcmp (riff, "RIFF", 4) != 0 || std::memcmp (riff + 8, "WAVE", 4) != 0)
+        return -1;
+    int most = -1;
+    for (int chunk = 0; ! stream.isExhausted(); ++chunk)
+    {
+        char id[4] {};
+        if (chunk == 10000 || stream.read (id, 4) != 4)
+            return -1;
+        const auto size = static_cast<uint32_t> (stream.readInt());
+        const int64_t chunkEnd = stream.getPosition() + size + (size & 1u);
+        if (std::memcmp (id, "fmt ", 4) == 0)
+        {
+            stream.readShort(); // the format tag
+            most = std::max (most, static_cast<int> (static_cast<uint16_t> (stream.readShort())));
+        }
+        if (! stream.setPosition (chunkEnd))
+            return -1;
+    }
+    return most;
+}
+
 PadLoad load (std::unique_ptr<juce::InputStream> stream, const Source& source)
 {
     const auto cantRead = [&source] (const char* why) { return refused ("Can't read " + source.name + ": " + why); };
@@ -32,6 +64,14 @@ PadLoad load (std::unique_ptr<juce::InputStream> stream, const Source& source)
     if (fileBytes > maxFileBytes)
         return cantRead ("larger than 64 MB");
 
+    const int declaredChannels = channelCount (*stream);
+    if (declaredChannels < 0)
+        return cantRead ("not a WAV file");
+    if (declaredChannels < 1 || declaredChannels > maxChannels)
+        return cantRead ("not a WAV file the kit can use");
+    if (! stream->setPosition (0))
+        return cantRead ("the file can't be opened");
+
     juce::WavAudioFormat wav;
     // The reader takes the stream when it opens; when it doesn't, the stream is still ours.
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.get(), false));
@@ -41,7 +81,7 @@ PadLoad load (std::unique_ptr<juce::InputStream> stream, const Source& source)
 
     const int channels = static_cast<int> (reader->numChannels);
     const int64_t length = reader->lengthInSamples;
-    if (channels < 1 || channels > 256)
+    if (channels < 1 || channels > maxChannels)
         return cantRead ("not a WAV file the kit can use");
     if (length <= 0)
         return said (performance::refusalText (performance::KitRefusal::empty));

@@ -2,8 +2,8 @@
 """Writes the seed WAV files for fuzz_drumsample into corpus/drumsample.
 
 Small on purpose (the fuzzer reads at most 64 KB): the sample formats a pad takes, at several
-rates and channel counts, one silent, one whose header claims far more sound than it holds, and
-one that is not a WAV file at all. Run by hand after changing it:
+rates and channel counts, one silent, one whose header claims far more sound than it holds, one
+with a second format chunk, and one that is not a WAV file at all. Run by hand after changing it:
 
     python3 tests/fuzz/make_drum_seeds.py
 """
@@ -46,6 +46,11 @@ def wav(channels, rate, bits, seconds, is_float=False, extensible=False, silent=
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def with_chunk(riff, chunk_id, content):
+    body = riff[8:] + chunk_id + struct.pack("<I", len(content)) + content
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 SEEDS = {
     "mono-u8-8000.wav": wav(1, 8000, 8, 0.1),
     "stereo-s16-44100.wav": wav(2, 44100, 16, 0.05),
@@ -55,6 +60,9 @@ SEEDS = {
     "silent-s16-22050.wav": wav(1, 22050, 16, 0.05, silent=True),
     "claims-ten-seconds.wav": wav(1, 44100, 16, 0.01, claim=441000 * 2),
     "not-a-wav.bin": b"RIFF\x10\x00\x00\x00WAVEjunk but no format chunk",
+    # A second format chunk after the sound, claiming thousands of channels: the last one counts.
+    "second-format-chunk.wav": with_chunk(wav(1, 8000, 16, 0.01), b"fmt ", struct.pack(
+        "<HHIIHHHHI", 0xFFFE, 0x4200, 8000, 16000, 2, 16, 22, 16, 0x1F) + bytes(16)),
 }
 
 if __name__ == "__main__":
