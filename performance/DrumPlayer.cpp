@@ -69,11 +69,11 @@ void DrumPlayer::hit (int note) noexcept
     if (sample.data == nullptr || sample.size <= 0)
         return;
 
-    if (! dacOn)
-    {
-        out.writeRegister (0, dacEnable, 0x80);
-        dacOn = true;
-    }
+    // The DAC is (re)enabled at every hit, as drivers do: the write costs nothing, and it marks
+    // where a hit begins for whoever reads the writes back, such as a VGM writer telling a cut
+    // hit from the one cutting it.
+    out.writeRegister (0, dacEnable, 0x80);
+    dacOn = true;
     current = sample;
     currentIsUser = user;
     next = 0;

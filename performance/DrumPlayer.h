@@ -33,8 +33,8 @@ public:
     void setEnabled (bool on) noexcept;
     bool enabled() const noexcept { return isEnabled; }
 
-    // A kit note (others are ignored, as is everything while disabled): $2B=0x80 the first time
-    // since enabled, then the sample's byte 0 to $2A now and later bytes at kitRate.
+    // A kit note (others are ignored, as is everything while disabled): $2B=0x80, then the
+    // sample's byte 0 to $2A now and later bytes at kitRate.
     void hit (int note) noexcept;
     // The hit sounding stops: $2A=0x80.
     void stop() noexcept;

@@ -135,8 +135,9 @@ TEST (DrumPlayer, CutsStopsAndSwitchesOff)
     f.player.hit (36);
     run (f.player, f.out, 200, 64);
     const auto before = f.out.writes.size();
-    f.player.hit (38); // cuts the kick: the snare starts over at once, the DAC already on
-    ASSERT_EQ (f.out.writes.size(), before + 1);
+    f.player.hit (38); // cuts the kick: the snare starts over at once, behind a $2B of its own
+    ASSERT_EQ (f.out.writes.size(), before + 2);
+    EXPECT_EQ (f.out.writes[before].address, 0x2b);
     EXPECT_EQ (f.out.writes.back().address, 0x2a);
     EXPECT_EQ (f.out.writes.back().value, builtInSample (1).data[0]);
     run (f.player, f.out, 100, 64);
