@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static Instances instances;
     FuzzedDataProvider in (data, size);
     auto& proc = in.ConsumeBool() ? instances.mono : instances.stereo;
-    // Any way of playing: velocity, voice mode, glide, pedal, controller map, stereo.
+    // Any way of playing: velocity, voice mode, glide, pedal, controller map, stereo, and the
+    // console's poly or multi mode, drums and channel 3's special mode, on MIDI of any channel.
     proc.setPerformanceSettings (performance::unpack (in.ConsumeIntegral<uint32_t>()));
     const int channels = proc.getTotalNumOutputChannels();
 
@@ -47,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             if (! bytes.empty())
                 midi.addEvent (bytes.data(), (int) bytes.size(), position);
         }
+        // A part's settings, and which part the controls show, between blocks.
+        proc.setPartSettings (in.ConsumeIntegralInRange<int> (0, 5), performance::unpackPart (in.ConsumeIntegral<uint32_t>()));
+        if (in.ConsumeIntegralInRange<int> (0, 7) == 0)
+            proc.selectPart (in.ConsumeIntegralInRange<int> (0, 5));
         // Host automation between blocks.
         const int changes = in.ConsumeIntegralInRange<int> (0, 4);
         for (int c = 0; c < changes; ++c)

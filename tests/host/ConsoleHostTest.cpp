@@ -1,0 +1,188 @@
+// The whole console through the built VST3 and the tools, as a user meets it: a multi-channel
+// song with drums and channel 3's operators bounced with a VGM recording, the VGM holding the
+// drums as a sample bank, and brakka-vgm playing it back to the same music.
+#include "HostTestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace hosttest;
+
+namespace
+{
+juce::File example (const char* name) { return juce::File (BRAKKA_EXAMPLES).getChildFile (name); }
+
+int runTool (const char* path, const juce::StringArray& args, juce::String& output)
+{
+    juce::StringArray command { juce::String::fromUTF8 (path) };
+    command.addArray (args);
+    command.add ("-q");
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return -1;
+    output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (180000);
+    return (int) process.getExitCode();
+}
+
+std::unique_ptr<juce::AudioBuffer<float>> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return nullptr;
+    auto audio = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (audio.get(), 0, (int) reader->lengthInSamples, 0, true, true);
+    return audio;
+}
+
+// Loudness in 10 ms windows (left channel), the shape of the music in time.
+std::vector<double> envelope (const juce::AudioBuffer<float>& audio)
+{
+    constexpr int window = 441;
+    std::vector<double> levels;
+    for (int start = 0; start + window <= audio.getNumSamples(); start += window)
+        levels.push_back (audio.getRMSLevel (0, start, window));
+    return levels;
+}
+
+double correlation (const std::vector<double>& a, const std::vector<double>& b, int lag)
+{
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const auto j = static_cast<long> (i) + lag;
+        if (j < 0 || j >= static_cast<long> (b.size()))
+            continue;
+        const double x = a[i], y = b[(size_t) j];
+        sa += x, sb += y, saa += x * x, sbb += y * y, sab += x * y;
+        ++n;
+    }
+    const double cov = sab - sa * sb / n, va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    return cov / std::sqrt (va * vb);
+}
+
+// What the file's commands write: (port, address, value) for 0x52/0x53, and the count of bank
+// writes (0x8n), seeks (0xE0) and data blocks of type 0.
+struct VgmSummary
+{
+    std::vector<std::array<int, 3>> writes;
+    int bankWrites = 0, seeks = 0, pcmBlocks = 0;
+    bool complete = false;
+};
+
+VgmSummary summarise (const juce::MemoryBlock& file)
+{
+    VgmSummary s;
+    const auto* d = static_cast<const uint8_t*> (file.getData());
+    const size_t size = file.getSize();
+    if (size < 0x40 || std::memcmp (d, "Vgm ", 4) != 0)
+        return s;
+    const auto read32 = [d] (size_t at) { return (uint32_t) d[at] | (uint32_t) d[at + 1] << 8 | (uint32_t) d[at + 2] << 16 | (uint32_t) d[at + 3] << 24; };
+    size_t at = 0x34 + read32 (0x34);
+    while (at < size)
+    {
+        const uint8_t c = d[at];
+        if (c == 0x66)
+        {
+            s.complete = true;
+            break;
+        }
+        if ((c == 0x52 || c == 0x53) && at + 2 < size)
+        {
+            s.writes.push_back ({ c - 0x52, d[at + 1], d[at + 2] });
+            at += 3;
+        }
+        else if (c == 0x67 && at + 6 < size)
+        {
+            s.pcmBlocks += d[at + 2] == 0x00 ? 1 : 0;
+            at += 7 + (read32 (at + 3) & 0x7fffffff);
+        }
+        else if (c >= 0x80 && c <= 0x8f)
+            ++s.bankWrites, ++at;
+        else if (c == 0xe0)
+            ++s.seeks, at += 5;
+        else if (c == 0x61)
+            at += 3;
+        else if (c == 0x62 || c == 0x63 || (c >= 0x70 && c <= 0x7f))
+            ++at;
+        else
+            break;
+    }
+    return s;
+}
+
+struct ConsoleRender : ::testing::Test
+{
+    juce::TemporaryFile holder;
+    juce::File dir;
+    void SetUp() override { ASSERT_TRUE ((dir = holder.getFile()).createDirectory()); }
+    void TearDown() override { dir.deleteRecursively(); }
+};
+} // namespace
+
+TEST_F (ConsoleRender, ASongWithDrumsAndChannel3RecordsAWholeConsoleVgmThatPlaysBackTheSame)
+{
+    const auto wav = dir.getChildFile ("console.wav"), vgmFile = dir.getChildFile ("console.vgm"),
+               played = dir.getChildFile ("played.wav");
+    juce::String output;
+    ASSERT_EQ (runTool (BRAKKA_RENDER_PATH,
+                        { "-m", example ("console.mid").getFullPathName(), "--multi", "--drums", "--ch3", "special", "-r",
+                          "44100", "--float", "-g", "0", "--vgm", vgmFile.getFullPathName(), "-o", wav.getFullPathName() },
+                        output),
+               0)
+        << output;
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (vgmFile.loadFileAsData (bytes));
+    const auto vgm = summarise (bytes);
+    ASSERT_TRUE (vgm.complete);
+    // The drums: one sample bank, played from it, and never one plain write per sample byte.
+    EXPECT_EQ (vgm.pcmBlocks, 1);
+    EXPECT_GT (vgm.bankWrites, 10000);
+    EXPECT_GT (vgm.seeks, 20);
+    const auto count = [&vgm] (auto&& match) { return std::count_if (vgm.writes.begin(), vgm.writes.end(), match); };
+    EXPECT_EQ (count ([] (const auto& w) { return w[0] == 0 && w[1] == 0x2a; }), 0);
+    EXPECT_GT (count ([] (const auto& w) { return w[0] == 0 && w[1] == 0x2b && w[2] == 0x80; }), 0);
+    // Channel 3's special mode, its operators' own frequencies and single-operator keys.
+    EXPECT_GT (count ([] (const auto& w) { return w[0] == 0 && w[1] == 0x27 && w[2] == 0x40; }), 0);
+    for (int address : { 0xa8, 0xa9, 0xaa })
+        EXPECT_GT (count ([address] (const auto& w) { return w[0] == 0 && w[1] == address; }), 0) << std::hex << address;
+    EXPECT_GT (count ([] (const auto& w) { return w[0] == 0 && w[1] == 0x28 && (w[2] & 7) == 2 && (w[2] & 0xf0) != 0
+                                                  && (w[2] & 0xf0) != 0xf0; }),
+               0);
+    // Every FM channel but the sixth (the DAC's) plays: keys on for codes 0-2 and 4-5.
+    for (int code : { 0, 1, 4, 5 })
+        EXPECT_GT (count ([code] (const auto& w) { return w[0] == 0 && w[1] == 0x28 && w[2] == (0xf0 | code); }), 0) << code;
+
+    ASSERT_EQ (runTool (BRAKKA_VGM_PATH, { vgmFile.getFullPathName(), played.getFullPathName(), "-r", "44100", "--float" },
+                        output),
+               0)
+        << output;
+    const auto rendered = readWav (wav), replayed = readWav (played);
+    ASSERT_NE (rendered, nullptr);
+    ASSERT_NE (replayed, nullptr);
+    const auto a = envelope (*rendered), b = envelope (*replayed);
+    ASSERT_GT (a.size(), 1000u);
+    // The same music at the same times: the loudness curves agree best with no shift.
+    const double aligned = correlation (a, b, 0);
+    EXPECT_GT (aligned, 0.98);
+    for (int lag : { -2, -1, 1, 2 })
+        EXPECT_LT (correlation (a, b, lag), aligned) << lag;
+}
+
+TEST_F (ConsoleRender, ABadChannel3ModeSaysWhyFirst)
+{
+    juce::String output;
+    EXPECT_EQ (runTool (BRAKKA_RENDER_PATH, { "--ch3", "weird", "-o", dir.getChildFile ("x.wav").getFullPathName() }, output), 2);
+    // The reason comes first, before the usage (JUCE's banner aside).
+    const auto lines = juce::StringArray::fromLines (output);
+    const auto first = lines.indexOf ("brakka-render: unsupported ch3 'weird' (use normal, special)");
+    EXPECT_GE (first, 0) << output;
+    for (int i = 0; i < first; ++i)
+        EXPECT_TRUE (lines[i].startsWith ("JUCE v")) << lines[i];
+    EXPECT_FALSE (dir.getChildFile ("x.wav").exists());
+}
