@@ -55,6 +55,12 @@ bool SoundFileActions::isSoundFile (const juce::String& path)
 
 bool SoundFileActions::load (const juce::File& file)
 {
+    return loadInto (file, [this] (const patches::Patch& sound) { applySound (state, sound); }, {});
+}
+
+bool SoundFileActions::loadInto (const juce::File& file, const std::function<void (const patches::Patch&)>& use,
+                                 const juce::String& where)
+{
     const auto read = patches::readPatchFile (file.getFullPathName().toStdString());
     if (! read.ok())
     {
@@ -62,8 +68,11 @@ bool SoundFileActions::load (const juce::File& file)
         return false;
     }
     const auto& sound = read.voices.front();
-    applySound (state, sound);
+    if (use)
+        use (sound);
     auto report = "Loaded " + fromUtf8 (sound.name) + " (" + patches::formatName (read.format) + ")";
+    if (where.isNotEmpty())
+        report << " " << where;
     if (read.voices.size() > 1)
         report << ", voice 1 of " << (int) read.voices.size();
     if (! read.notes.empty())

@@ -5,6 +5,7 @@
 
 #include "PatchFile.h"
 
+#include <functional>
 #include <memory>
 
 namespace fmui
@@ -29,6 +30,9 @@ public:
 
     // Loads the file's first voice. A file that cannot be read changes nothing.
     bool load (const juce::File& file);
+    // Reads the file's first voice and hands it to `use` in place of the controls; the footer
+    // says "Loaded NAME (FORMAT) " + where. A file that cannot be read changes nothing.
+    bool loadInto (const juce::File& file, const std::function<void (const patches::Patch&)>& use, const juce::String& where);
 
     // Whether a hovering file looks like one we can read (by its name; nothing is read).
     static bool isSoundFile (const juce::String& path);

@@ -148,9 +148,35 @@ VezivurEZEditor::VezivurEZEditor (VezivurEZProcessor& p)
         [this] { return processor.getPerformanceSettings(); },
         [this] (const performance::Settings& settings) { processor.setPerformanceSettings (settings); });
     performanceScreen->onClose = [this] { performanceScreen->setVisible (false); };
+    performanceScreen->onOpenDrums = [this] { openDrumScreen(); };
+    {
+        retro::PerformanceScreen::PartAccess parts;
+        parts.selected = [this] { return processor.getSelectedPart(); };
+        parts.select = [this] (int part) { selectPart (part); };
+        parts.settings = [this] (int part) { return processor.getPartSettings (part); };
+        parts.setSettings = [this] (int part, const performance::PartSettings& s) { processor.setPartSettings (part, s); };
+        parts.name = [this] (int part) { return processor.getPartName (part); };
+        parts.sounding = [this] { return processor.getSoundingChannels(); };
+        performanceScreen->setPartAccess (std::move (parts));
+    }
     addChildComponent (*performanceScreen);
     for (int row = 0; row < retro::PerformanceScreen::numRows; ++row)
         tooltips.add (performanceScreen->getRowTip (row), tipTexts::performanceRows[(size_t) row]);
+    using Extra = retro::PerformanceScreen;
+    tooltips.add (performanceScreen->getExtraTip (Extra::partListTip), tipTexts::performancePartList);
+    tooltips.add (performanceScreen->getExtraTip (Extra::muteTip), tipTexts::performanceMute);
+    tooltips.add (performanceScreen->getExtraTip (Extra::soloTip), tipTexts::performanceSolo);
+    tooltips.add (performanceScreen->getExtraTip (Extra::drumsButtonTip), tipTexts::performanceDrums);
+    tooltips.add (performanceScreen->getExtraTip (Extra::partRowsTip), tipTexts::performancePartRows);
+
+    drumScreen = std::make_unique<retro::DrumScreen> ([this] (int pad) { return processor.getDrumPadName (pad); });
+    drumScreen->onClose = [this] { drumScreen->setVisible (false); };
+    drumScreen->onLoadFile = [this] (int pad, const juce::File& file) { console.loadPad (pad, file); };
+    drumScreen->onUseBuiltIn = [this] (int pad) { console.useBuiltIn (pad); };
+    drumScreen->isKitPlaying = [this] { return processor.getPerformanceSettings().drums; };
+    addChildComponent (*drumScreen);
+    tooltips.add (drumScreen->getPadTip(), tipTexts::drumPad);
+    tooltips.add (drumScreen->getLimitTip(), tipTexts::drumLimits);
 
     // P reaches the editor from whichever control has focus, or from the editor itself once a
     // click on the background has given it focus.
@@ -308,6 +334,22 @@ void VezivurEZEditor::openPerformanceScreen()
         performanceScreen->grabKeyboardFocus();
 }
 
+void VezivurEZEditor::openDrumScreen()
+{
+    // Above the performance screen it may be opened from, so Escape leads back there.
+    drumScreen->setVisible (true);
+    drumScreen->toFront (true);
+    if (drumScreen->isShowing())
+        drumScreen->grabKeyboardFocus();
+}
+
+void VezivurEZEditor::selectPart (int part)
+{
+    processor.selectPart (part);
+    // The controls show the part's sound at once rather than on the next tick.
+    timerCallback();
+}
+
 juce::PopupMenu VezivurEZEditor::programMenuItems()
 {
     juce::PopupMenu items;
@@ -323,6 +365,17 @@ juce::PopupMenu VezivurEZEditor::programMenuItems()
             editor->openPerformanceScreen();
     };
     items.addItem (std::move (performanceItem));
+
+    juce::PopupMenu::Item drumsItem (juce::String::fromUTF8 ("Drums\xe2\x80\xa6"));
+    drumsItem.itemID = 901;
+    drumsItem.action = [safeThis = juce::Component::SafePointer<VezivurEZEditor> (this)]
+    {
+        if (auto* editor = safeThis.getComponent())
+            editor->openDrumScreen();
+    };
+    items.addItem (std::move (drumsItem));
+
+    items.addItem (console.vgmMenuItem());
     return items;
 }
 
@@ -381,6 +434,7 @@ void VezivurEZEditor::timerCallback()
     refreshOperatorRoles();
     refreshLiveViews();
     soundFiles.tick();
+    console.tick();
 }
 
 void VezivurEZEditor::refreshControls()

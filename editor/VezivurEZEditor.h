@@ -8,6 +8,8 @@
 #include "BrakkaLedButton.h"
 #include "BrakkaTooltips.h"
 #include "CartridgeShelf.h"
+#include "ConsoleActions.h"
+#include "DrumScreen.h"
 #include "EnvelopeView.h"
 #include "FMLookAndFeel.h"
 #include "ParameterBinding.h"
@@ -23,8 +25,8 @@
 #include <memory>
 
 // The instrument's window: every control bound to its parameter, the factory program list, the
-// live views of the patch, the cartridge shelf, the performance screen and, for the first window
-// of a session, the boot animation. Everything here runs on the message thread; the audio thread is only ever read
+// live views of the patch, the cartridge shelf, the performance screen with multi mode's parts,
+// the drum screen and, for the first window of a session, the boot animation. Everything here runs on the message thread; the audio thread is only ever read
 // through atomics (parameter values, the register snapshot, the current program).
 class VezivurEZEditor : public juce::AudioProcessorEditor,
                         public juce::FileDragAndDropTarget,
@@ -47,9 +49,13 @@ public:
     void resized() override;
 
     // A sound file dropped anywhere on the window loads its sound; while a readable one hovers,
-    // the window says so over everything else (no control is added).
+    // the window says so over everything else (no control is added). Over the performance
+    // screen in multi mode a sound dropped on a part goes into that part, and while the drum
+    // screen is open a WAV file dropped on a pad goes onto that pad; the target is framed while
+    // the file hovers.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
@@ -102,6 +108,10 @@ private:
     void fillPresetBox();
     void openShelf();
     void openPerformanceScreen();
+    void openDrumScreen();
+    void selectPart (int part);
+    // Frames the part or pad a hovering file would land on; false when no screen takes drops.
+    bool showDropTarget (const juce::StringArray& files, int x, int y);
     // What the program box's menu offers beside the sound files.
     juce::PopupMenu programMenuItems();
     void addOperatorControls (int operatorIndex);
@@ -124,6 +134,7 @@ private:
     juce::TextButton shelfButton { "CARTUCHOS" };
     std::unique_ptr<retro::CartridgeShelf> shelf;
     std::unique_ptr<retro::PerformanceScreen> performanceScreen;
+    std::unique_ptr<retro::DrumScreen> drumScreen;
     std::unique_ptr<retro::BootScreen> bootScreen;
     juce::TextButton prevButton { "<" };
     juce::TextButton nextButton { ">" };
@@ -174,6 +185,7 @@ private:
     BackgroundKey backgroundKey;
 
     fmui::SoundFileActions soundFiles { processor, processor.parameters, *this };
+    fmui::ConsoleActions console { processor, soundFiles, *this };
     bool fileHovering = false;
 
     // Built last so that it is destroyed first: it refers to the controls registered with it.

@@ -74,6 +74,8 @@ void VezivurEZEditor::resized()
         shelf->setBounds (bounds);
     if (performanceScreen != nullptr)
         performanceScreen->setBounds (bounds);
+    if (drumScreen != nullptr)
+        drumScreen->setBounds (bounds);
     if (bootScreen != nullptr)
         bootScreen->setBounds (bounds);
 

@@ -1,40 +1,103 @@
-// The editor's side of sound files: dropping one on the window, the program box's menu, and
-// what the window shows meanwhile. The work itself is in SoundFileActions.
+// The editor's side of sound files: dropping one on the window (or on a part, or a WAV file on a
+// drum pad), the program box's menu, and what the window shows meanwhile. The work itself is in
+// SoundFileActions and ConsoleActions.
 
 #include "VezivurEZEditor.h"
 
 #include "PixelFont.h"
+#include "RetroPalette.h"
+
+namespace
+{
+juce::String firstOf (const juce::StringArray& files, bool (*matches) (const juce::String&))
+{
+    for (const auto& f : files)
+        if (matches (f))
+            return f;
+    return {};
+}
+} // namespace
 
 bool VezivurEZEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    for (const auto& f : files)
-        if (fmui::SoundFileActions::isSoundFile (f))
-            return true;
+    // WAV files only have somewhere to go while the pads are on screen.
+    const auto padsOpen = drumScreen != nullptr && drumScreen->isVisible();
+    return firstOf (files, fmui::SoundFileActions::isSoundFile).isNotEmpty()
+           || (padsOpen && firstOf (files, fmui::ConsoleActions::isWavFile).isNotEmpty());
+}
+
+bool VezivurEZEditor::showDropTarget (const juce::StringArray& files, int x, int y)
+{
+    if (drumScreen != nullptr && drumScreen->isVisible())
+    {
+        const auto wav = firstOf (files, fmui::ConsoleActions::isWavFile).isNotEmpty();
+        drumScreen->setDropPad (wav ? drumScreen->padAt (drumScreen->getLocalPoint (this, juce::Point<int> (x, y))) : -1);
+        return true;
+    }
+
+    if (performanceScreen != nullptr && performanceScreen->isVisible() && performanceScreen->isMulti())
+    {
+        const auto sound = firstOf (files, fmui::SoundFileActions::isSoundFile).isNotEmpty();
+        performanceScreen->setDropPart (sound ? performanceScreen->partAt (performanceScreen->getLocalPoint (this, juce::Point<int> (x, y)))
+                                              : -1);
+        return true;
+    }
+
     return false;
 }
 
-void VezivurEZEditor::fileDragEnter (const juce::StringArray&, int, int)
+void VezivurEZEditor::fileDragEnter (const juce::StringArray& files, int x, int y)
 {
-    fileHovering = true;
+    // A screen that takes drops frames its target instead of the veil over everything.
+    fileHovering = ! showDropTarget (files, x, y);
     repaint();
+}
+
+void VezivurEZEditor::fileDragMove (const juce::StringArray& files, int x, int y)
+{
+    showDropTarget (files, x, y);
 }
 
 void VezivurEZEditor::fileDragExit (const juce::StringArray&)
 {
     fileHovering = false;
+    drumScreen->setDropPad (-1);
+    performanceScreen->setDropPart (-1);
     repaint();
 }
 
-void VezivurEZEditor::filesDropped (const juce::StringArray& files, int, int)
+void VezivurEZEditor::filesDropped (const juce::StringArray& files, int x, int y)
 {
     fileHovering = false;
+    drumScreen->setDropPad (-1);
+    performanceScreen->setDropPart (-1);
     repaint();
-    for (const auto& f : files)
-        if (fmui::SoundFileActions::isSoundFile (f))
+
+    const juce::Point<int> position (x, y);
+    const auto sound = firstOf (files, fmui::SoundFileActions::isSoundFile);
+
+    if (drumScreen->isVisible())
+    {
+        if (const auto wav = firstOf (files, fmui::ConsoleActions::isWavFile); wav.isNotEmpty())
         {
-            soundFiles.load (juce::File (f));
+            if (const auto pad = drumScreen->padAt (drumScreen->getLocalPoint (this, position)); pad >= 0)
+                console.loadPad (pad, juce::File (wav));
+            else
+                soundFiles.showMessage ("Drop the WAV file on one of the pads");
             return;
         }
+    }
+    else if (performanceScreen->isVisible() && performanceScreen->isMulti() && sound.isNotEmpty())
+    {
+        if (const auto part = performanceScreen->partAt (performanceScreen->getLocalPoint (this, position)); part >= 0)
+        {
+            console.loadPart (part, juce::File (sound));
+            return;
+        }
+    }
+
+    if (sound.isNotEmpty())
+        soundFiles.load (juce::File (sound));
 }
 
 void VezivurEZEditor::mouseDown (const juce::MouseEvent& e)
@@ -46,12 +109,14 @@ void VezivurEZEditor::mouseDown (const juce::MouseEvent& e)
 
 void VezivurEZEditor::paintOverChildren (juce::Graphics& g)
 {
-    if (const auto message = soundFiles.message(); message.isNotEmpty())
+    // A message of the last action first; between messages, a running VGM capture.
+    const auto recording = soundFiles.message().isEmpty() && console.vgmStatus().isNotEmpty();
+    if (const auto message = recording ? console.vgmStatus() : soundFiles.message(); message.isNotEmpty())
     {
         const auto area = soundFiles.messageArea();
         g.setColour (juce::Colours::black.withAlpha (0.85f));
         g.fillRect (area.reduced (0, 2));
-        g.setColour (BrakkaLookAndFeel::accent);
+        g.setColour (recording ? retro::retroColour (255, 87, 52) : BrakkaLookAndFeel::accent);
         g.setFont (lookAndFeel.getMonoFont (13.0f));
         g.drawText (message, area.reduced (6, 0), juce::Justification::centredLeft, true);
     }

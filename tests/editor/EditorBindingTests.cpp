@@ -183,9 +183,10 @@ TEST (EditorBindings, EveryControlHasATooltipInTheCurrentLanguage)
     Fixture f;
     auto a = f.access();
 
-    // Switch, 13 header/panel controls, shelf button, 12 per operator and the performance screen's
-    // six rows.
-    EXPECT_EQ (a.tooltips().getEntries().size(), 1u + 13u + 1u + 4u * 12u + 6u);
+    // Switch, 13 header/panel controls, shelf button, 12 per operator, the performance screen's
+    // nine rows and five other tips (part list, mute, solo, drums button, part rows), and the
+    // drum screen's two (pads, limit line).
+    EXPECT_EQ (a.tooltips().getEntries().size(), 1u + 13u + 1u + 4u * 12u + 9u + 5u + 2u);
     EXPECT_TRUE (a.presetBox().getTooltip().startsWith ("Factory sounds"));
     EXPECT_EQ (a.prevButton().getTooltip(), "Previous sound");
     EXPECT_TRUE (a.shelfButton().getTooltip().startsWith ("Browse the factory sounds"));
@@ -194,6 +195,9 @@ TEST (EditorBindings, EveryControlHasATooltipInTheCurrentLanguage)
     EXPECT_TRUE (a.op (1).envelope->getTooltip().startsWith ("Envelope of this operator"));
     EXPECT_TRUE (a.op (3).ssgBox.getTooltip().startsWith ("SSG-EG"));
     EXPECT_TRUE (a.performanceScreen()->getRowTip (retro::PerformanceScreen::glideRow).getTooltip().startsWith ("Glide: how long"));
+    EXPECT_TRUE (a.performanceScreen()->getRowTip (retro::PerformanceScreen::modeRow).getTooltip().startsWith ("Mode: POLY"));
+    EXPECT_TRUE (a.performanceScreen()->getExtraTip (retro::PerformanceScreen::soloTip).getTooltip().startsWith ("S - solo"));
+    EXPECT_TRUE (a.drumScreen()->getPadTip().getTooltip().startsWith ("A drum pad"));
     EXPECT_TRUE (a.tooltips().langSwitch.isVisible());
     EXPECT_EQ (a.tooltips().langSwitch.getParentComponent(), f.editor.get());
 }

@@ -32,6 +32,8 @@ struct EditorTestAccess
     retro::CartridgeShelf* shelf() { return ed.shelf.get(); }
     retro::BootScreen* bootScreen() { return ed.bootScreen.get(); }
     retro::PerformanceScreen* performanceScreen() { return ed.performanceScreen.get(); }
+    retro::DrumScreen* drumScreen() { return ed.drumScreen.get(); }
+    fmui::ConsoleActions& console() { return ed.console; }
     juce::PopupMenu programMenuItems() { return ed.programMenuItems(); }
     LabelledKnob& gainKnob() { return ed.gainKnob; }
     LabelledKnob& bendKnob() { return ed.bendKnob; }
