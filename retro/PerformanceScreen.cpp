@@ -29,6 +29,7 @@ constexpr int lampSize = 18;
 // The part list beside the rows in multi mode: the rows keep what their widest (stereo, four
 // lamps) needs at the smallest window and the list takes the rest, up to a limit.
 constexpr int compactRowsWidth = 632;
+constexpr int fullRowsWidth = 960;   // what the widest row needs at full size
 constexpr int columnGap = 28;
 constexpr int minPartListWidth = 380;
 constexpr int maxPartListWidth = 560;
@@ -422,9 +423,12 @@ PerformanceScreen::Layout PerformanceScreen::layout() const noexcept
     l.pitch = juce::jlimit (minRowPitch, maxRowPitch, (getHeight() - rowTop - bottomMargin) / numRows);
     l.height = l.pitch - rowGap;
 
-    if (isMulti())
+    // Beside the part list the rows shrink only when the window leaves them too little room.
+    const auto besideList = contentWidth() - partListWidth() - columnGap;
+
+    if (isMulti() && besideList < fullRowsWidth)
     {
-        l.width = juce::jlimit (0, maxRowWidth, contentWidth() - partListWidth() - columnGap);
+        l.width = juce::jmax (0, besideList);
         l.nameColumn = 180;
         l.optionPitch = 112;
         l.optionWidth = 108;
@@ -433,7 +437,7 @@ PerformanceScreen::Layout PerformanceScreen::layout() const noexcept
     }
     else
     {
-        l.width = juce::jmin (contentWidth(), maxRowWidth);
+        l.width = juce::jmin (isMulti() ? besideList : contentWidth(), maxRowWidth);
         l.nameColumn = 320;
         l.optionPitch = 160;
         l.optionWidth = 150;

@@ -1,17 +1,19 @@
 // brakka-screenshots OUTDIR: opens the real editor on a real processor and writes PNG pictures of
 // it at the smallest, default and largest window sizes, with the cartridge shelf open (shelf and
-// family views), with the performance screen open, and with the boot screen half-way through its
-// animation. The pictures are what
+// family views), with the performance screen open (poly and multi mode), with the drum screen
+// open, and with the boot screen half-way through its animation. The pictures are what
 // the window paints, children and overlays included, through the software renderer.
 
 #include "BootScreen.h"
 #include "BrakkaTooltips.h"
 #include "CartridgeShelf.h"
+#include "DrumScreen.h"
 #include "PerformanceScreen.h"
 #include "PictureTool.h"
 #include "VezivurEZEditor.h"
 #include "VezivurEZProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
@@ -28,11 +30,22 @@ juce::Image snapshot (juce::Component& c)
 
 // The register view shows what the processor last wrote to the chip, which happens in the audio
 // block; one silent block brings it up to date after a program change.
-void runOneBlock (VezivurEZProcessor& processor)
+void runOneBlock (VezivurEZProcessor& processor, juce::MidiBuffer midi = {})
 {
     juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
+}
+
+// A short decaying noise burst, to show a pad with a file of its own.
+bool writeNoiseWav (const juce::File& file)
+{
+    juce::AudioBuffer<float> buffer (1, 6000);
+    juce::Random random (3);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, (random.nextFloat() * 2.0f - 1.0f) * (1.0f - (float) i / (float) buffer.getNumSamples()));
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
 template <typename Type>
@@ -140,6 +153,71 @@ bool run (const juce::File& folder)
         performanceScreen->mouseMove (mouseAt (*performanceScreen, glideUp));
         ok &= save (snapshot (*editor), folder, "performance-hover.png");
         performanceScreen->setVisible (false);
+
+        // Multi mode with the drums on: a different sound on each part, two of them holding a
+        // note so their lamps are lit, part 5 muted and part 2 selected and set to legato.
+        performance::Settings multi;
+        multi.mode = performance::Mode::multi;
+        multi.drums = true;
+        multi.sustainPedal = true;
+        processor.setPerformanceSettings (multi);
+        runOneBlock (processor);
+        {
+            juce::MidiBuffer midi;
+            const int programs[] = { 1, 12, 24, 31, 40 };
+            for (int part = 0; part < 5; ++part)
+                midi.addEvent (juce::MidiMessage::programChange (part + 1, programs[part]), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 1);
+            midi.addEvent (juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100), 1);
+            runOneBlock (processor, midi);
+        }
+        processor.selectPart (1);
+        auto partTwo = processor.getPartSettings (1);
+        partTwo.voiceMode = performance::VoiceMode::legato;
+        partTwo.glideMs = 120;
+        partTwo.velocityPercent = 40;
+        processor.setPartSettings (1, partTwo);
+        auto partFive = processor.getPartSettings (4);
+        partFive.muted = true;
+        processor.setPartSettings (4, partFive);
+        ed->timerCallback();
+        ed->keyPressed (juce::KeyPress ('p'));
+        performanceScreen->refresh();
+        performanceScreen->mouseExit (mouseAt (*performanceScreen, { 0, 0 }));
+        ok &= save (snapshot (*editor), folder, "multi.png");
+        for (const auto size : { juce::Point<int> (1100, 740), juce::Point<int> (1800, 1150) })
+        {
+            editor->setSize (size.x, size.y);
+            ok &= save (snapshot (*editor), folder, "multi-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
+        }
+        editor->setSize (1200, 780);
+
+        // The drum screen over it, one pad with a file of the player's own and another hovered.
+        auto* drumScreen = findChild<retro::DrumScreen> (*editor);
+        if (drumScreen == nullptr || ! performanceScreen->onOpenDrums)
+        {
+            std::cerr << "brakka-screenshots: no drum screen\n";
+            return false;
+        }
+
+        const auto wav = settings.getChildFile ("snare-808.wav");
+        if (! writeNoiseWav (wav) || processor.loadDrumPad (1, wav).isNotEmpty())
+        {
+            std::cerr << "brakka-screenshots: no pad sample\n";
+            return false;
+        }
+
+        performanceScreen->onOpenDrums();
+        drumScreen->refresh();
+        drumScreen->mouseMove (mouseAt (*drumScreen, drumScreen->getPadBounds (4).getCentre()));
+        ok &= save (snapshot (*editor), folder, "drums.png");
+        editor->setSize (1100, 740);
+        ok &= save (snapshot (*editor), folder, "drums-1100x740.png");
+        editor->setSize (1200, 780);
+
+        drumScreen->setVisible (false);
+        performanceScreen->setVisible (false);
+        processor.clearDrumPad (1);
         processor.setPerformanceSettings ({});
     }
 
