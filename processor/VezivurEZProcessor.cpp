@@ -193,6 +193,7 @@ VezivurEZProcessor::VezivurEZProcessor()
         rawValues[i] = parameters.getRawParameterValue (ids[i]);
         parameterObjects[i] = parameters.getParameter (ids[i]);
         jassert (rawValues[i] != nullptr && parameterObjects[i] != nullptr);
+        parameterObjects[i]->addListener (&parameterWatch);
     }
 
     std::array<float, params::numParameters> defaults {};
@@ -213,6 +214,8 @@ VezivurEZProcessor::~VezivurEZProcessor()
 {
     // A capture still armed lets go of its ring before the processor goes.
     capture.reset();
+    for (auto* parameter : parameterObjects)
+        parameter->removeListener (&parameterWatch);
 }
 
 const juce::String VezivurEZProcessor::getName() const { return "BrakkaLabs FM"; }
@@ -235,6 +238,7 @@ void VezivurEZProcessor::prepareToPlay (double sampleRate, int)
 
     outputGain.reset (sampleRate, 0.03);
     outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (raw (params::gain)));
+    writtenGeneration = soundGeneration.load (std::memory_order_acquire);
     writePatch (true);
     prepared.store (true);
 }
@@ -288,6 +292,7 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     blockPosition = 0;
 
     {
+        const auto generation = soundGeneration.load (std::memory_order_acquire);
         const auto word = performanceWord.load (std::memory_order_acquire);
         bool changed = word != appliedPerformance;
         std::array<uint32_t, numParts> partWords {};
@@ -298,9 +303,13 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         }
         if (changed)
             applySettings (word, partWords);
+        if (changed || generation != writtenGeneration)
+        {
+            writtenGeneration = generation;
+            writePatch (false);
+        }
     }
     console.setPads (pads.acquire());
-    writePatch (false);
     outputGain.setTargetValue (juce::Decibels::decibelsToGain (raw (params::gain)));
 
     if (numChannels == 0)
@@ -745,6 +754,8 @@ void VezivurEZProcessor::selectPart (int part)
             auto* parameter = parameterObjects[(size_t) i];
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (to.values[(size_t) i].load (std::memory_order_relaxed)));
         }
+    // The channel of the part left behind now reads its sound from the bank.
+    soundGeneration.fetch_add (1, std::memory_order_acq_rel);
 }
 
 performance::PartSettings VezivurEZProcessor::getPartSettings (int part) const noexcept
@@ -792,6 +803,7 @@ void VezivurEZProcessor::setPartSound (int part, const std::array<float, params:
     }
     parts->fileNames[(size_t) part] = name;
     target.program.store (-1, std::memory_order_relaxed);
+    soundGeneration.fetch_add (1, std::memory_order_acq_rel);
 }
 
 //==============================================================================
@@ -886,6 +898,7 @@ void VezivurEZProcessor::setStateInformation (const void* data, int sizeInBytes)
         return parameter->convertFrom0to1 (parameter->convertTo0to1 (value));
     });
     pads.publish (drumpadstate::fromTree (tree.getChildWithName (drumpadstate::elementType)));
+    soundGeneration.fetch_add (1, std::memory_order_acq_rel);
     for (int i = tree.getNumChildren(); --i >= 0;)
         if (const auto child = tree.getChild (i); child.hasType (performancestate::elementType)
                                                   || child.hasType (PartBank::elementType) || child.hasType (drumpadstate::elementType))

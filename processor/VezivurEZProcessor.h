@@ -160,6 +160,20 @@ private:
     std::array<std::atomic<float>*, params::numParameters> rawValues {};
     std::array<juce::RangedAudioParameter*, params::numParameters> parameterObjects {};
     uint32_t patchWriteCount = 0; // registers written by writeIfChanged, for tests and benchmarks
+
+    // Bumped whenever the sound may have changed behind the audio thread's back (a parameter set
+    // by the host or the editor, a part's sound changed on the message thread), so a block with
+    // nothing new skips the patch writer's comparison of every register of six channels.
+    struct ParameterWatch final : juce::AudioProcessorParameter::Listener
+    {
+        explicit ParameterWatch (std::atomic<uint32_t>& g) : generation (g) {}
+        void parameterValueChanged (int, float) override { generation.fetch_add (1, std::memory_order_acq_rel); }
+        void parameterGestureChanged (int, bool) override {}
+        std::atomic<uint32_t>& generation;
+    };
+    std::atomic<uint32_t> soundGeneration { 0 };
+    uint32_t writtenGeneration = 0;
+    ParameterWatch parameterWatch { soundGeneration };
     std::atomic<bool> prepared { false };
     std::atomic<uint32_t> performanceWord { performance::pack ({}) };
 
