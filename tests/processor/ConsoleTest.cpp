@@ -5,9 +5,12 @@
 #include "PartBank.h"
 #include "ProcessorTestAccess.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -238,4 +241,54 @@ TEST (ConsoleProcessor, NothingAllocatesWithSixPartsDrumsAndGlide)
     }
     EXPECT_EQ (count, 0u);
     EXPECT_NE (proc.getSoundingChannels(), 0);
+}
+
+namespace
+{
+// A WAV of a tone written by JUCE's own writer, in any layout it takes.
+juce::File writeWav (const juce::File& file, double rate, int channels, int bits, double seconds, float level)
+{
+    juce::WavAudioFormat wav;
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.release(), rate, (unsigned int) channels, bits, {}, 0));
+    juce::AudioBuffer<float> audio (channels, (int) (rate * seconds));
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (ch, i, level * std::sin ((float) i * 0.05f));
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return file;
+}
+} // namespace
+
+TEST (ConsoleProcessor, AWavOnAPadPlaysOrChangesNothingAndSaysWhy)
+{
+    juce::TemporaryFile holder;
+    const auto dir = holder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    VezivurEZProcessor proc;
+
+    // Any rate, channel count and depth JUCE reads, up to two seconds.
+    EXPECT_EQ (proc.loadDrumPad (0, writeWav (dir.getChildFile ("kick.wav"), 96000.0, 2, 24, 0.5, 0.8f)), "");
+    EXPECT_EQ (proc.getDrumPadName (0), "kick.wav");
+    EXPECT_EQ (proc.loadDrumPad (8, writeWav (dir.getChildFile ("crash.wav"), 22050.0, 1, 8, 1.9, 0.5f)), "");
+    EXPECT_EQ (proc.getDrumPadName (8), "crash.wav");
+
+    dir.getChildFile ("notes.wav").replaceWithText ("not a sound");
+    const juce::File refused[] { writeWav (dir.getChildFile ("long.wav"), 44100.0, 1, 16, 2.5, 0.5f),
+                                 writeWav (dir.getChildFile ("empty.wav"), 44100.0, 1, 16, 0.0, 0.5f),
+                                 dir.getChildFile ("notes.wav"), dir.getChildFile ("missing.wav") };
+    for (const auto& file : refused)
+    {
+        const auto reason = proc.loadDrumPad (0, file);
+        EXPECT_TRUE (reason.contains (file.getFileName())) << reason;
+        EXPECT_FALSE (reason.containsChar ('\n')) << reason;
+        EXPECT_EQ (proc.getDrumPadName (0), "kick.wav") << file.getFileName();
+    }
+    EXPECT_FALSE (proc.loadDrumPad (9, dir.getChildFile ("kick.wav")).isEmpty());
+
+    proc.clearDrumPad (0);
+    EXPECT_EQ (proc.getDrumPadName (0), "");
+    EXPECT_EQ (proc.getDrumPadName (8), "crash.wav");
+    dir.deleteRecursively();
 }
