@@ -784,6 +784,7 @@ void PerformanceScreen::visibilityChanged()
     {
         stopTimer();
         draggingRow = -1;
+        dropPart = -1;
     }
 }
 
