@@ -225,7 +225,7 @@ void VezivurEZProcessor::prepareToPlay (double sampleRate, int)
     chip.reset (sampleRate);
     clearChipImage();
     recorder = nullptr; // a take in progress starts again, from this fresh chip, at the next block
-    recorderInUse.store (nullptr, std::memory_order_release);
+    recorderInUse.store (nullptr);
     for (auto& port : registerShadow)
         std::fill (std::begin (port), std::end (port), -1);
     // The console first writes what the fresh chip must be told of the settings in force, then
@@ -283,10 +283,18 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
 
-    if (auto* wanted = recorderSlot.load (std::memory_order_acquire); wanted != recorder)
+    // Marked before the recorder slot is read, so a recorder detached while no block runs is
+    // known to be let go: the next block reads the slot before it pushes anything.
+    inBlock.store (true);
+    const struct BlockEnd
+    {
+        std::atomic<bool>& flag;
+        ~BlockEnd() { flag.store (false); }
+    } blockEnd { inBlock };
+    if (auto* wanted = recorderSlot.load(); wanted != recorder)
     {
         recorder = wanted;
-        recorderInUse.store (wanted, std::memory_order_release);
+        recorderInUse.store (wanted);
         startTake();
     }
     blockPosition = 0;
@@ -496,14 +504,12 @@ float VezivurEZProcessor::partValue (int part, int parameterIndex) const noexcep
 
 juce::VST3ClientExtensions* VezivurEZProcessor::getVST3ClientExtensions() { return writeTap.get(); }
 
-void VezivurEZProcessor::setWriteRecorder (vgm::WriteRecorder* r) noexcept
-{
-    recorderSlot.store (r, std::memory_order_release);
-}
+void VezivurEZProcessor::setWriteRecorder (vgm::WriteRecorder* r) noexcept { recorderSlot.store (r); }
 
 bool VezivurEZProcessor::isUsingRecorder (const vgm::WriteRecorder* r) const noexcept
 {
-    return r != nullptr && prepared.load() && recorderInUse.load (std::memory_order_acquire) == r;
+    // Only a block under way may still push into a recorder taken before it was detached.
+    return r != nullptr && inBlock.load() && recorderInUse.load() == r;
 }
 
 void VezivurEZProcessor::writeChip (int port, int address, int value) noexcept
@@ -792,7 +798,8 @@ void VezivurEZProcessor::setPartSound (int part, const std::array<float, params:
     const bool shown = part == getSelectedPart();
     for (int i = 0; i < params::numParameters; ++i)
     {
-        if (PartBank::isShared (i))
+        // A sound file has no bend range: the part keeps its own, as the controls do.
+        if (PartBank::isShared (i) || i == params::bendRange)
             continue;
         auto* parameter = parameterObjects[(size_t) i];
         const float normalised = parameter->convertTo0to1 (values[(size_t) i]);

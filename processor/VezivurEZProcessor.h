@@ -54,8 +54,8 @@ public:
     // Records every chip write into `recorder` from the next block on (null stops). The recorder
     // must stay alive until it is detached and processing has stopped. Any thread.
     void setWriteRecorder (vgm::WriteRecorder* recorder) noexcept;
-    // Whether the audio thread may still push into `recorder` (it lets go at the start of the
-    // block after it was detached, or when audio stops).
+    // Whether the audio thread may still push into `recorder`: only a block already under way
+    // when it was detached may.
     bool isUsingRecorder (const vgm::WriteRecorder* recorder) const noexcept;
     // Samples since the current take began, as of the last block.
     uint64_t getTakeLength() const noexcept { return takeLength.load (std::memory_order_relaxed); }
@@ -81,8 +81,8 @@ public:
     void setPartSettings (int part, const performance::PartSettings& settings) noexcept;
     // The part's sound name: its factory program's, or the sound file's it was loaded from.
     juce::String getPartName (int part) const;
-    // A sound (plain parameter values in host order; the LFO, ladder and gain are left alone)
-    // into a part, named after the file it came from. Message thread.
+    // A sound (plain parameter values in host order; the LFO, ladder, gain and bend range are
+    // left alone, as a sound file has none) into a part, named after its file. Message thread.
     void setPartSound (int part, const std::array<float, params::numParameters>& values, const juce::String& name);
     // One bit per FM channel (bit 0 = channel 1) with a key down or a drum sounding, for lights.
     uint8_t getSoundingChannels() const noexcept { return soundingChannels.load (std::memory_order_relaxed); }
@@ -191,6 +191,7 @@ private:
     uint8_t keyImage[8] {};      // the last $28 value per channel code
     bool keyImageSet[8] {};
     std::atomic<vgm::WriteRecorder*> recorderInUse { nullptr };
+    std::atomic<bool> inBlock { false };
     std::atomic<uint64_t> takeLength { 0 };
     struct WriteTap;
     std::unique_ptr<WriteTap> writeTap;
