@@ -200,7 +200,7 @@ bool run (const juce::File& folder)
             return false;
         }
 
-        const auto wav = settings.getChildFile ("snare-808.wav");
+        const auto wav = settings.getChildFile ("my-snare.wav");
         if (! writeNoiseWav (wav) || processor.loadDrumPad (1, wav).isNotEmpty())
         {
             std::cerr << "brakka-screenshots: no pad sample\n";
