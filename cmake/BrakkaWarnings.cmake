@@ -41,6 +41,11 @@ function(brakka_quiet_juce_sources)
     if(BRAKKA_SANITIZE OR BRAKKA_TSAN OR BRAKKA_FUZZ)
         list(APPEND options -g1)
     endif()
+    # ThreadSanitizer needs every frame instrumented, not optimised: JUCE at -O1 instead of the
+    # build's -O2 compiles in much less time and still runs the threaded tests quickly.
+    if(BRAKKA_TSAN)
+        list(APPEND options -O1)
+    endif()
     set_source_files_properties(${juce_sources} DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTIES COMPILE_OPTIONS "${options}")
 
     # No fuzz target draws anything, yet optimising JUCE's graphics and GUI modules under the

@@ -15,8 +15,14 @@ only="${2:-}"
 bash scripts/setup.sh >/dev/null
 
 BUILD="${BUILD_DIR:-build-fuzz}"
-CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_FUZZ=ON \
-    -DBRAKKA_BUILD_BENCH=OFF "-DBRAKKA_TEST_AREAS=fuzz" >/dev/null
+if [ "${BRAKKA_FUZZ_DEBUG_BUILD:-0}" = 1 ]; then
+    # scripts/test.sh: the unoptimised ASan test tree, which holds the fuzz targets as well.
+    CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON \
+        -DBRAKKA_FUZZ=ON -DBRAKKA_BUILD_BENCH=OFF >/dev/null
+else
+    CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_FUZZ=ON \
+        -DBRAKKA_BUILD_BENCH=OFF "-DBRAKKA_TEST_AREAS=fuzz" >/dev/null
+fi
 targets=(chip chipscript state vst3state lv2state midi midifile patch vgm drumsample)
 [ -n "$only" ] && targets=("$only")
 cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]/#/fuzz_}"

@@ -19,6 +19,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth clang libclang-rt-14-dev lld
   liblilv-dev libserd-dev lilv-utils serdi
+  libzita-resampler-dev libgme-dev
   lintian
   nodejs npm
 )

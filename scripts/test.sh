@@ -2,10 +2,12 @@
 # Builds and runs every test:
 #   release - the JUCE-free code (chip, sound files, VGM and their tools) built as Release, for
 #           what only the optimiser reports
-#   asan  - everything built with AddressSanitizer + UndefinedBehaviorSanitizer, all tests (CTest)
+#   asan  - everything built with clang, AddressSanitizer + UndefinedBehaviorSanitizer, all tests
+#           (CTest); the fuzz targets are built in the same tree from the same objects
 #   tsan  - a ThreadSanitizer build of the tests that run audio and message threads together
 #           (the processor's threading test, the host stress tests, the editor opened during playback)
-#   fuzz  - each fuzz target for BRAKKA_FUZZ_SECONDS (20) seconds; scripts/fuzz.sh runs them longer
+#   fuzz  - each fuzz target of the asan build for BRAKKA_FUZZ_SECONDS (20) seconds; scripts/fuzz.sh
+#           runs them longer, from an optimised build of its own
 # BRAKKA_TEST_STAGES picks stages (default "release asan tsan fuzz"); extra arguments go to the asan ctest.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -29,9 +31,12 @@ for stage in $stages; do
         cmake --build "$BUILD" -j "$JOBS"
         ;;
     asan)
-        stamp "AddressSanitizer + UBSan build"
-        BUILD=build-test
-        cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_BUILD_BENCH=OFF >/dev/null
+        stamp "AddressSanitizer + UBSan build (with the fuzz targets)"
+        # One clang build serves the tests and the fuzzers: libFuzzer needs clang, and a second
+        # instrumented JUCE for the fuzz targets alone cost a cold run some twenty minutes.
+        BUILD=build-asan
+        CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON \
+            -DBRAKKA_FUZZ=ON -DBRAKKA_BUILD_BENCH=OFF >/dev/null
         # JUCE's manifest helper loads the freshly linked plug-in during the build; leak reports
         # from that short-lived helper are not ours to judge. The tests run with leak detection on.
         ASAN_OPTIONS=detect_leaks=0 cmake --build "$BUILD" -j "$JOBS"
@@ -52,15 +57,15 @@ for stage in $stages; do
             ctest --test-dir "$BUILD" --output-on-failure -R 'Threading|Stress'
         ;;
     fuzz)
-        # A new machine compiles JUCE three times before this stage (measured at about an hour
-        # with nothing cached); the fuzz build is a fourth. Past 70 minutes it would risk CI's
-        # 90-minute limit, so it is left out, loudly; the next run, with the caches filled, has it.
+        # The targets come from the asan stage's tree (built there unless that stage was left out).
+        # Should a slow machine get here past 70 minutes, the run would risk CI's 90-minute
+        # limit, so fuzzing is left out, loudly; the next run, with the caches filled, has it.
         if [ "$SECONDS" -gt "${BRAKKA_FUZZ_LATEST_START:-4200}" ]; then
             stamp "fuzzing SKIPPED: started too late for CI's time limit (run: bash scripts/fuzz.sh 20)"
             continue
         fi
         stamp "fuzzing"
-        bash scripts/fuzz.sh "${BRAKKA_FUZZ_SECONDS:-20}"
+        BRAKKA_FUZZ_DEBUG_BUILD=1 BUILD_DIR=build-asan bash scripts/fuzz.sh "${BRAKKA_FUZZ_SECONDS:-20}"
         ;;
     *)
         echo "unknown test stage '$stage'" >&2
