@@ -14,6 +14,7 @@ constexpr int drumChannel = 9;        // MIDI channel 10, General MIDI's drums
 constexpr int drumPartChannel = 5;    // MIDI channel 6, whose FM channel the DAC replaces
 constexpr int ch3Channel = 2;         // MIDI channel 3: operator 4 on the channel's own frequency
 constexpr int firstOperatorChannel = 10; // MIDI channels 11-13: operators 1-3
+constexpr int firstPsgChannel = 6;     // MIDI channels 7-9: the PSG's tones, 10: its noise
 
 constexpr int drumSwitchController = 78;
 constexpr int ch3SwitchController = 80;
@@ -51,7 +52,9 @@ Console::Console (ConsoleOutput& output) noexcept
       poly (polyRoute, 0),
       parts { { NotePlayer (partRoutes[0], 0), NotePlayer (partRoutes[1], 1), NotePlayer (partRoutes[2], 2),
                 NotePlayer (partRoutes[3], 3), NotePlayer (partRoutes[4], 4), NotePlayer (partRoutes[5], 5) } },
-      drums (partRoutes[5])
+      drums (partRoutes[5]),
+      psgRoute (output),
+      psg (psgRoute)
 {
     poly.setSettings (global);
     for (int p = 0; p < numParts; ++p)
@@ -68,6 +71,7 @@ void Console::prepare (double sampleRate) noexcept
     operatorKeys = 0;
     if (global.ch3Special)
         out.writeRegister (0, 0x27, specialModeValue);
+    psg.prepare (sampleRate);
 }
 
 void Console::allNotesOff (NotePlayer& player) noexcept
@@ -76,13 +80,34 @@ void Console::allNotesOff (NotePlayer& player) noexcept
     player.handleMidi (message, 3);
 }
 
+bool Console::anySolo() const noexcept
+{
+    return (global.psg && psgSoloed != 0)
+           || std::any_of (partSettings.begin(), partSettings.end(), [] (const PartSettings& s) { return s.soloed; });
+}
+
 bool Console::audible (int part) const noexcept
 {
     if (! multi())
         return true;
-    const bool anySolo = std::any_of (partSettings.begin(), partSettings.end(), [] (const PartSettings& s) { return s.soloed; });
     const auto& s = partSettings[(size_t) part];
-    return ! s.muted && (! anySolo || s.soloed);
+    return ! s.muted && (! anySolo() || s.soloed);
+}
+
+uint8_t Console::psgAudible() const noexcept
+{
+    const bool solo = psgSoloed != 0 || (multi() && anySolo());
+    return static_cast<uint8_t> (~psgMuted & (solo ? psgSoloed : 0x0f) & 0x0f);
+}
+
+int Console::psgPartOf (int channel) const noexcept
+{
+    if (! global.psg || channel < firstPsgChannel || channel >= firstPsgChannel + numPsgParts)
+        return -1;
+    // With the drums on, MIDI 10 stays the kit's.
+    if (channel == drumChannel && global.drums)
+        return -1;
+    return channel - firstPsgChannel;
 }
 
 uint8_t Console::polyPool() const noexcept
@@ -121,12 +146,33 @@ void Console::setSettings (const Settings& wantedGlobal, const std::array<PartSe
         allNotesOff (parts[5]);
         drums.setEnabled (next.drums);
     }
+    // The six voices lose or win back MIDI 7-10: notes they hold from there would never end.
+    if (next.psg != global.psg && next.mode == Mode::poly && global.mode == Mode::poly)
+        allNotesOff (poly);
 
     global = next;
     poly.setSettings (global);
     poly.setPool (polyPool());
     applyParts (wantedParts);
+    psg.setNoisePlayable (! global.drums);
+    psg.setEnabled (global.psg);
+    psg.setAudible (psgAudible());
 
+    for (int c = 0; c < numParts; ++c)
+        if (attenuation (c) != before[(size_t) c])
+            out.velocityChanged (c);
+}
+
+void Console::setPsgSounds (const std::array<PsgSound, numPsgParts>& sounds) noexcept { psg.setSounds (sounds); }
+
+void Console::setPsgMix (uint8_t muted, uint8_t soloed) noexcept
+{
+    std::array<int32_t, numParts> before {};
+    for (int c = 0; c < numParts; ++c)
+        before[(size_t) c] = attenuation (c);
+    psgMuted = muted & 0x0f;
+    psgSoloed = soloed & 0x0f;
+    psg.setAudible (psgAudible());
     for (int c = 0; c < numParts; ++c)
         if (attenuation (c) != before[(size_t) c])
             out.velocityChanged (c);
@@ -219,6 +265,12 @@ void Console::handleMidi (const uint8_t* data, int numBytes) noexcept
         return;
     }
 
+    if (const int part = psgPartOf (channel); part >= 0)
+    {
+        psg.handleMidi (part, data, numBytes, global.ccMap == CcMap::community);
+        return;
+    }
+
     if (kind == 0xc0)
     {
         if (d1 < 0)
@@ -266,7 +318,7 @@ void Console::handleMidi (const uint8_t* data, int numBytes) noexcept
 
 int Console::samplesUntilUpdate() const noexcept
 {
-    int n = drums.samplesUntilUpdate();
+    int n = std::min (drums.samplesUntilUpdate(), psg.samplesUntilUpdate());
     if (! multi())
         return std::min (n, poly.samplesUntilUpdate());
     for (const auto& part : parts)
@@ -282,6 +334,7 @@ void Console::advance (int samples) noexcept
     else
         poly.advance (samples);
     drums.advance (samples);
+    psg.advance (samples);
 }
 
 //==============================================================================

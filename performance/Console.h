@@ -4,6 +4,7 @@
 #include "DrumPlayer.h"
 #include "NotePlayer.h"
 #include "PerformanceSettings.h"
+#include "PsgPlayer.h"
 #include "SoundEdit.h"
 
 #include <array>
@@ -32,13 +33,21 @@ public:
     virtual void programChange (int part, int program) noexcept = 0;
     // A controller of the community map switched the drums (78) or channel 3's mode (80).
     virtual void switched (bool drums, bool ch3Special) noexcept = 0;
+
+    // A byte for the PSG's write port (only while the PSG setting is on).
+    virtual void writePsg (uint8_t) noexcept {}
+    // A program change on MIDI 7-10 gave PSG part 0-3 a built-in sound; the console plays it
+    // from now on, the owner keeps it with the project.
+    virtual void psgSoundChanged (int, const PsgSound&) noexcept {}
 };
 
 // The whole sound chip played from MIDI: the six-voice instrument (poly), or six parts on MIDI
 // channels 1-6 each on its own FM channel (multi); the drum kit through the DAC in place of FM
 // channel 6 (MIDI channels 10 and 6); channel 3's operators on their own notes (MIDI channels 11,
-// 12, 13 for operators 1-3, MIDI channel 3 for operator 4). With the default settings it is the
-// six-voice instrument exactly.
+// 12, 13 for operators 1-3, MIDI channel 3 for operator 4); with the PSG setting on, the PSG's
+// tones on MIDI channels 7-9 and its noise on MIDI channel 10 (while the drums are off), those
+// channels no longer reaching the FM voices. With the default settings it is the six-voice
+// instrument exactly.
 //
 // Everything runs on the audio thread: fixed-size state, no allocation.
 class Console
@@ -55,6 +64,14 @@ public:
     void setSettings (const Settings& global, const std::array<PartSettings, numParts>& parts) noexcept;
     const Settings& settings() const noexcept { return global; }
 
+    // The PSG parts' sounds (tones 1-3, noise), as the owner keeps them; takes effect at once.
+    void setPsgSounds (const std::array<PsgSound, numPsgParts>& sounds) noexcept;
+    const PsgSound& psgSound (int part) const noexcept { return psg.sound (part); }
+    // Mute and solo of the PSG parts (bit p = part p). In multi mode solo spans the FM parts and
+    // the PSG parts; the six-voice instrument itself has no solo, so in poly mode a PSG solo
+    // only picks among the PSG parts.
+    void setPsgMix (uint8_t muted, uint8_t soloed) noexcept;
+
     // The user's pad samples (null: the built-in kit); see DrumPlayer::setPads.
     void setPads (const std::array<DrumSample, numPads>* pads) noexcept { drums.setPads (pads); }
 
@@ -70,6 +87,8 @@ public:
 
     // One bit per chip channel (bit 0 = channel 1) with a key down or a drum sounding.
     uint8_t soundingChannels() const noexcept;
+    // One bit per PSG part (bit 0 = tone 1, bit 3 = noise) whose channel is not silent.
+    uint8_t soundingPsg() const noexcept { return psg.sounding(); }
 
 private:
     // Hands a note player's requests on with the part it plays.
@@ -85,6 +104,15 @@ private:
         int part;
     };
 
+    struct PsgRoute final : PsgOutput
+    {
+        explicit PsgRoute (ConsoleOutput& o) noexcept : out (o) {}
+        void writePsg (uint8_t byte) noexcept override { out.writePsg (byte); }
+        float bendRange() const noexcept override { return out.bendRange (-1); }
+        void soundChanged (int part, const PsgSound& sound) noexcept override { out.psgSoundChanged (part, sound); }
+        ConsoleOutput& out;
+    };
+
     // One operator of channel 3 in its special mode.
     struct OperatorVoice
     {
@@ -94,6 +122,9 @@ private:
 
     bool multi() const noexcept { return global.mode == Mode::multi; }
     bool audible (int part) const noexcept;
+    bool anySolo() const noexcept;
+    uint8_t psgAudible() const noexcept;
+    int psgPartOf (int channel) const noexcept;
     uint8_t polyPool() const noexcept;
     void applyParts (const std::array<PartSettings, numParts>& parts) noexcept;
     bool switchController (int channel, int number, int value) noexcept;
@@ -111,11 +142,14 @@ private:
     NotePlayer poly;
     std::array<NotePlayer, numParts> parts;
     DrumPlayer drums;
+    PsgRoute psgRoute;
+    PsgPlayer psg;
 
     Settings global;
     std::array<PartSettings, numParts> partSettings {};
     std::array<OperatorVoice, 4> operators {};
     uint8_t operatorKeys = 0;   // the operator bits of channel 3's last key write
+    uint8_t psgMuted = 0, psgSoloed = 0;
 
     friend struct ::ProcessorTestAccess;
 };

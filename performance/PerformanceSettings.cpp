@@ -7,7 +7,7 @@ namespace performance
 namespace
 {
 // Bit layout of the packed word: velocity 0-6, voice mode 7-8, glide 9-21, sustain 22,
-// CC map 23, stereo 24-25, mode 26, drums 27, channel 3 special 28. A part's word: velocity
+// CC map 23, stereo 24-25, mode 26, drums 27, channel 3 special 28, PSG 29. A part's word: velocity
 // 0-6, voice mode 7-8, glide 9-21, stereo 22-23, muted 24, soloed 25.
 constexpr uint32_t field (uint32_t word, int shift, uint32_t mask) noexcept { return (word >> shift) & mask; }
 } // namespace
@@ -38,7 +38,8 @@ uint32_t pack (const Settings& in) noexcept
            | static_cast<uint32_t> (s.stereo) << 24
            | static_cast<uint32_t> (s.mode) << 26
            | (s.drums ? 1u : 0u) << 27
-           | (s.ch3Special ? 1u : 0u) << 28;
+           | (s.ch3Special ? 1u : 0u) << 28
+           | (s.psg ? 1u : 0u) << 29;
 }
 
 Settings unpack (uint32_t word) noexcept
@@ -53,6 +54,7 @@ Settings unpack (uint32_t word) noexcept
     s.mode = static_cast<Mode> (field (word, 26, 1));
     s.drums = field (word, 27, 1) != 0;
     s.ch3Special = field (word, 28, 1) != 0;
+    s.psg = field (word, 29, 1) != 0;
     return limited (s);
 }
 

@@ -30,6 +30,7 @@ struct Settings
     Mode mode = Mode::poly;
     bool drums = false;          // channel 6 plays the drum kit through the DAC
     bool ch3Special = false;     // channel 3's operators each play their own note
+    bool psg = false;            // MIDI 7-9 play the PSG's tones, MIDI 10 its noise (drums off)
 
     bool operator== (const Settings&) const = default;
 };

@@ -1,0 +1,249 @@
+#include "PsgPlayer.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace performance
+{
+namespace
+{
+constexpr int tone3 = 2;
+constexpr int noiseChannel = 3;
+constexpr int volumeController = 7;
+
+constexpr uint8_t latch (int channel, bool attenuation, int data) noexcept
+{
+    return static_cast<uint8_t> (0x80 | channel << 5 | (attenuation ? 0x10 : 0) | (data & 0x0f));
+}
+
+// Periodic noise repeats every 16 shifts of its register, one shift per period of tone 3.
+constexpr int32_t noiseOctavesUp = 4;
+
+int32_t noiseRegister (const PsgSound& s) noexcept
+{
+    return (s.noiseType == NoiseType::white ? 4 : 0) | static_cast<int32_t> (s.noiseRate);
+}
+} // namespace
+
+PsgPlayer::PsgPlayer (PsgOutput& output) noexcept : out (output)
+{
+    for (int p = 0; p < numPsgParts; ++p)
+        parts[(size_t) p].setSound (defaultPsgSound (p));
+}
+
+void PsgPlayer::prepare (double sampleRate) noexcept
+{
+    for (auto& part : parts)
+        part.prepare (sampleRate);
+    writtenAttenuation.fill (-1);
+    writtenPeriod.fill (-1);
+    writtenNoise = -1;
+    noiseStartsWritten = parts[noiseChannel].starts();
+    if (isEnabled)
+        for (int c = 0; c < numPsgParts; ++c)
+            writeAttenuation (c, psgSilent);
+}
+
+void PsgPlayer::setEnabled (bool on) noexcept
+{
+    if (on == isEnabled)
+        return;
+    for (auto& part : parts)
+        part.silence();
+    if (on)
+    {
+        isEnabled = true;
+        for (int c = 0; c < numPsgParts; ++c)
+            writeAttenuation (c, psgSilent);
+        return;
+    }
+    for (int c = 0; c < numPsgParts; ++c)
+        if (writtenAttenuation[(size_t) c] != psgSilent)
+            writeAttenuation (c, psgSilent);
+    isEnabled = false;
+    writtenAttenuation.fill (-1);
+    writtenPeriod.fill (-1);
+    writtenNoise = -1;
+}
+
+void PsgPlayer::setNoisePlayable (bool playable) noexcept
+{
+    if (playable == noisePlayable)
+        return;
+    noisePlayable = playable;
+    parts[noiseChannel].silence();
+    takeTone3();
+    sync();
+}
+
+void PsgPlayer::setSounds (const std::array<PsgSound, numPsgParts>& sounds) noexcept
+{
+    for (int p = 0; p < numPsgParts; ++p)
+        if (limited (sounds[(size_t) p]) != parts[(size_t) p].sound())
+            parts[(size_t) p].setSound (sounds[(size_t) p]);
+    takeTone3();
+    sync();
+}
+
+void PsgPlayer::setAudible (uint8_t partBits) noexcept
+{
+    audible = partBits & 0x0f;
+    sync();
+}
+
+bool PsgPlayer::tone3Taken() const noexcept
+{
+    return noisePlayable && parts[noiseChannel].sound().noiseRate == NoiseRate::tone3;
+}
+
+// Tone 3's own note stops when the noise takes its period.
+void PsgPlayer::takeTone3() noexcept
+{
+    if (tone3Taken())
+        parts[tone3].silence();
+}
+
+void PsgPlayer::handleMidi (int part, const uint8_t* data, int numBytes, bool communityMap) noexcept
+{
+    if (part < 0 || part >= numPsgParts || data == nullptr || numBytes < 1)
+        return;
+    const auto dataByte = [&] (int i) { return i < numBytes ? data[i] & 0x7f : -1; };
+    const int d1 = dataByte (1);
+    const int d2 = dataByte (2);
+    auto& p = parts[(size_t) part];
+    const bool playable = (part != tone3 || ! tone3Taken()) && (part != noiseChannel || noisePlayable);
+
+    switch (data[0] & 0xf0)
+    {
+        case 0x90:
+            if (d1 < 0 || d2 < 0)
+                return;
+            if (d2 == 0)
+                p.noteOff (d1);
+            else if (playable)
+                p.noteOn (d1, d2);
+            break;
+        case 0x80:
+            if (d1 < 0)
+                return;
+            p.noteOff (d1);
+            break;
+        case 0xb0:
+            if (d1 == 120)
+                p.silence();
+            else if (d1 == 123)
+                p.releaseAll();
+            else if (d1 == volumeController && d2 >= 0 && communityMap)
+                p.setOffset ((127 - d2) / 8);
+            else
+                return;
+            break;
+        case 0xe0:
+            if (d1 < 0 || d2 < 0)
+                return;
+            p.setBend (static_cast<float> ((d1 | (d2 << 7)) - 8192) * (1.0f / 8192.0f) * out.bendRange());
+            break;
+        case 0xc0:
+        {
+            if (d1 < 0)
+                return;
+            const auto& sound = psgPresets()[(size_t) (d1 % numPsgPresets)].sound;
+            p.setSound (sound);
+            out.soundChanged (part, sound);
+            takeTone3();
+            break;
+        }
+        default:
+            return;
+    }
+    sync();
+}
+
+int PsgPlayer::samplesUntilUpdate() const noexcept
+{
+    if (! isEnabled)
+        return INT_MAX;
+    int n = INT_MAX;
+    for (const auto& part : parts)
+        n = std::min (n, part.samplesUntilUpdate());
+    return n;
+}
+
+void PsgPlayer::advance (int samples) noexcept
+{
+    if (! isEnabled)
+        return;
+    for (auto& part : parts)
+        part.advance (samples);
+    sync();
+}
+
+uint8_t PsgPlayer::sounding() const noexcept
+{
+    uint8_t bits = 0;
+    if (isEnabled)
+        for (int c = 0; c < numPsgParts; ++c)
+            if (wantedAttenuation (c) < psgSilent)
+                bits |= static_cast<uint8_t> (1u << c);
+    return bits;
+}
+
+//==============================================================================
+// Registers
+
+int32_t PsgPlayer::wantedAttenuation (int part) const noexcept
+{
+    if ((audible >> part & 1) == 0 || (part == tone3 && tone3Taken()) || (part == noiseChannel && ! noisePlayable))
+        return psgSilent;
+    return parts[(size_t) part].attenuation();
+}
+
+// The pitch first, then the level, so a new note is never heard at the old one's pitch.
+void PsgPlayer::sync() noexcept
+{
+    if (! isEnabled)
+        return;
+
+    const bool taken = tone3Taken();
+    for (int c = 0; c < 3; ++c)
+    {
+        const auto& source = c == tone3 && taken ? parts[noiseChannel] : parts[(size_t) c];
+        if (source.note() >= 0)
+            writePeriod (c, psgPeriod (source.semitonesFromA4(), c == tone3 && taken ? noiseOctavesUp : 0));
+    }
+
+    const auto& noise = parts[noiseChannel];
+    if (noisePlayable && noise.note() >= 0)
+    {
+        const int32_t wanted = noiseRegister (noise.sound());
+        if (noise.starts() != noiseStartsWritten || (wanted != writtenNoise && noise.attenuation() < psgSilent))
+        {
+            noiseStartsWritten = noise.starts();
+            writtenNoise = wanted;
+            out.writePsg (latch (noiseChannel, false, wanted));
+        }
+    }
+
+    for (int c = 0; c < numPsgParts; ++c)
+    {
+        const int32_t steps = wantedAttenuation (c);
+        if (steps != writtenAttenuation[(size_t) c])
+            writeAttenuation (c, steps);
+    }
+}
+
+void PsgPlayer::writeAttenuation (int channel, int32_t steps) noexcept
+{
+    writtenAttenuation[(size_t) channel] = steps;
+    out.writePsg (latch (channel, true, steps));
+}
+
+void PsgPlayer::writePeriod (int channel, int32_t period) noexcept
+{
+    if (period == writtenPeriod[(size_t) channel])
+        return;
+    writtenPeriod[(size_t) channel] = period;
+    out.writePsg (latch (channel, false, period));
+    out.writePsg (static_cast<uint8_t> ((period >> 4) & 0x3f));
+}
+} // namespace performance

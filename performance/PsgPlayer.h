@@ -1,0 +1,96 @@
+#pragma once
+
+#include "PsgPart.h"
+#include "PsgSound.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace performance
+{
+// What the PSG parts need from whoever owns the chip. Called on the audio thread.
+class PsgOutput
+{
+public:
+    virtual ~PsgOutput() = default;
+
+    // One byte to the PSG's write port: a latch byte (bit 7 set: channel in bits 5-6, bit 4 set
+    // for attenuation, 4 data bits) or a data byte (the upper 6 bits of a tone period).
+    virtual void writePsg (uint8_t byte) noexcept = 0;
+    // The instrument's pitch-bend range in semitones.
+    virtual float bendRange() const noexcept = 0;
+    // A program change gave a part (0-3) a built-in sound.
+    virtual void soundChanged (int part, const PsgSound& sound) noexcept = 0;
+};
+
+// The PSG played from MIDI as console drivers play it: tone parts 0-2 on tone channels 1-3, part 3
+// on the noise channel. Writes a register only when what it should hold changes (a new note's
+// noise register is written again, restarting the shift register as drivers do at every hit).
+//
+// With the noise on tone 3's rate, tone 3 belongs to the noise part: its period follows the
+// noise's note, four octaves up, so the periodic noise (one pulse every 16 shifts) sounds at
+// the note's own pitch, and the channel itself stays silent; notes for tone part 2 are ignored
+// until the noise takes another rate.
+//
+// Everything runs on the audio thread: fixed-size state, no allocation.
+class PsgPlayer
+{
+public:
+    // Each part starts with its default sound.
+    explicit PsgPlayer (PsgOutput& output) noexcept;
+
+    // A fresh start: nothing held or sounding. While enabled, all four channels are written
+    // silent, as the chip may hold anything.
+    void prepare (double sampleRate) noexcept;
+
+    // On: all four channels written silent. Off: whatever sounds is silenced, then nothing more
+    // is written.
+    void setEnabled (bool on) noexcept;
+    bool enabled() const noexcept { return isEnabled; }
+
+    // Whether the noise part may play (MIDI 10 is the drum kit's while the drums are on).
+    void setNoisePlayable (bool playable) noexcept;
+
+    void setSounds (const std::array<PsgSound, numPsgParts>& sounds) noexcept;
+    const PsgSound& sound (int part) const noexcept { return parts[(size_t) part].sound(); }
+
+    // Parts left audible by mute and solo (bit p = part p); the others are held silent.
+    void setAudible (uint8_t partBits) noexcept;
+
+    // A message on a part's MIDI channel: notes, pitch bend, program change (a built-in sound),
+    // controllers 120 (silence now), 123 (release), and 7 (volume as an attenuation offset)
+    // when `communityMap` is on.
+    void handleMidi (int part, const uint8_t* data, int numBytes, bool communityMap) noexcept;
+
+    // The envelopes move between MIDI events: the samples until a step is due (INT_MAX when
+    // nothing moves), and the time passing.
+    int samplesUntilUpdate() const noexcept;
+    void advance (int samples) noexcept;
+
+    // One bit per part (bit 0 = tone 1, bit 3 = noise) whose channel is not silent.
+    uint8_t sounding() const noexcept;
+
+    bool tone3Taken() const noexcept;
+
+private:
+    void takeTone3() noexcept;
+    void sync() noexcept;
+    void writeAttenuation (int channel, int32_t steps) noexcept;
+    void writePeriod (int channel, int32_t period) noexcept;
+    int32_t wantedAttenuation (int part) const noexcept;
+
+    PsgOutput& out;
+    std::array<PsgPart, numPsgParts> parts {};
+    bool isEnabled = false;
+    bool noisePlayable = true;
+    uint8_t audible = 0x0f;
+
+    // What the chip was last told (-1: unknown), and the noise note the noise register was last
+    // written for.
+    std::array<int32_t, numPsgParts> writtenAttenuation { -1, -1, -1, -1 };
+    std::array<int32_t, 3> writtenPeriod { -1, -1, -1 };
+    int32_t writtenNoise = -1;
+    uint32_t noiseStartsWritten = 0;
+};
+} // namespace performance
