@@ -165,6 +165,12 @@ void Console::setSettings (const Settings& wantedGlobal, const std::array<PartSe
 
 void Console::setPsgSounds (const std::array<PsgSound, numPsgParts>& sounds) noexcept { psg.setSounds (sounds); }
 
+void Console::setPadNoise (const std::array<PadNoise, numPads>& pads) noexcept
+{
+    for (size_t p = 0; p < pads.size(); ++p)
+        padNoise[p] = limited (pads[p]);
+}
+
 void Console::setPsgMix (uint8_t muted, uint8_t soloed) noexcept
 {
     std::array<int32_t, numParts> before {};
@@ -258,10 +264,22 @@ void Console::handleMidi (const uint8_t* data, int numBytes) noexcept
     const bool drumMessage = global.drums && (channel == drumChannel || channel == drumPartChannel);
     if (drumMessage)
     {
+        const int pad = kind == 0x80 || kind == 0x90 ? padOfNote (d1) : -1;
+        const bool noisePad = global.psg && pad >= 0 && padNoise[(size_t) pad].on;
         if (kind == 0x90 && d1 >= 0 && d2 > 0 && audible (drumPartChannel))
-            drums.hit (d1);
+        {
+            if (noisePad)
+                psg.padHit (d1, d2, padNoise[(size_t) pad]);
+            else
+                drums.hit (d1);
+        }
+        else if (noisePad && (kind == 0x80 || d2 == 0))
+            psg.padRelease (d1);
         else if (kind == 0xb0 && (d1 == 120 || d1 == 123))
+        {
             drums.stop();
+            psg.padStop();
+        }
         return;
     }
 

@@ -72,6 +72,9 @@ public:
     // only picks among the PSG parts.
     void setPsgMix (uint8_t muted, uint8_t soloed) noexcept;
 
+    // Which drum pads play the PSG's noise instead of their sample (only while the PSG is on).
+    void setPadNoise (const std::array<PadNoise, numPads>& pads) noexcept;
+
     // The user's pad samples (null: the built-in kit); see DrumPlayer::setPads.
     void setPads (const std::array<DrumSample, numPads>* pads) noexcept { drums.setPads (pads); }
 
@@ -150,6 +153,7 @@ private:
     std::array<OperatorVoice, 4> operators {};
     uint8_t operatorKeys = 0;   // the operator bits of channel 3's last key write
     uint8_t psgMuted = 0, psgSoloed = 0;
+    std::array<PadNoise, numPads> padNoise {};
 
     friend struct ::ProcessorTestAccess;
 };

@@ -35,10 +35,11 @@ void PsgPlayer::prepare (double sampleRate) noexcept
 {
     for (auto& part : parts)
         part.prepare (sampleRate);
+    padPart.prepare (sampleRate);
     writtenAttenuation.fill (-1);
     writtenPeriod.fill (-1);
     writtenNoise = -1;
-    noiseStartsWritten = parts[noiseChannel].starts();
+    noiseStartsWritten = noiseSource().starts();
     if (isEnabled)
         for (int c = 0; c < numPsgParts; ++c)
             writeAttenuation (c, psgSilent);
@@ -50,6 +51,7 @@ void PsgPlayer::setEnabled (bool on) noexcept
         return;
     for (auto& part : parts)
         part.silence();
+    padPart.silence();
     if (on)
     {
         isEnabled = true;
@@ -72,6 +74,8 @@ void PsgPlayer::setNoisePlayable (bool playable) noexcept
         return;
     noisePlayable = playable;
     parts[noiseChannel].silence();
+    padPart.silence();
+    noiseStartsWritten = noiseSource().starts();
     takeTone3();
     sync();
 }
@@ -159,11 +163,33 @@ void PsgPlayer::handleMidi (int part, const uint8_t* data, int numBytes, bool co
     sync();
 }
 
+void PsgPlayer::padHit (int note, int velocity, const PadNoise& pad) noexcept
+{
+    if (noisePlayable)
+        return;
+    padPart.silence();
+    padPart.setSound (limited (pad).sound);
+    padPart.noteOn (note, velocity);
+    sync();
+}
+
+void PsgPlayer::padRelease (int note) noexcept
+{
+    padPart.noteOff (note);
+    sync();
+}
+
+void PsgPlayer::padStop() noexcept
+{
+    padPart.silence();
+    sync();
+}
+
 int PsgPlayer::samplesUntilUpdate() const noexcept
 {
     if (! isEnabled)
         return INT_MAX;
-    int n = INT_MAX;
+    int n = padPart.samplesUntilUpdate();
     for (const auto& part : parts)
         n = std::min (n, part.samplesUntilUpdate());
     return n;
@@ -175,6 +201,7 @@ void PsgPlayer::advance (int samples) noexcept
         return;
     for (auto& part : parts)
         part.advance (samples);
+    padPart.advance (samples);
     sync();
 }
 
@@ -193,7 +220,10 @@ uint8_t PsgPlayer::sounding() const noexcept
 
 int32_t PsgPlayer::wantedAttenuation (int part) const noexcept
 {
-    if ((audible >> part & 1) == 0 || (part == tone3 && tone3Taken()) || (part == noiseChannel && ! noisePlayable))
+    // The pads answer to the drums' mute and solo, checked at each hit.
+    if (part == noiseChannel && ! noisePlayable)
+        return padPart.attenuation();
+    if ((audible >> part & 1) == 0 || (part == tone3 && tone3Taken()))
         return psgSilent;
     return parts[(size_t) part].attenuation();
 }
@@ -212,8 +242,8 @@ void PsgPlayer::sync() noexcept
             writePeriod (c, psgPeriod (source.semitonesFromA4(), c == tone3 && taken ? noiseOctavesUp : 0));
     }
 
-    const auto& noise = parts[noiseChannel];
-    if (noisePlayable && noise.note() >= 0)
+    const auto& noise = noiseSource();
+    if (noise.note() >= 0)
     {
         const int32_t wanted = noiseRegister (noise.sound());
         if (noise.starts() != noiseStartsWritten || (wanted != writtenNoise && noise.attenuation() < psgSilent))

@@ -63,6 +63,13 @@ public:
     // when `communityMap` is on.
     void handleMidi (int part, const uint8_t* data, int numBytes, bool communityMap) noexcept;
 
+    // The drum kit's pads that play the noise, while the drums have MIDI 10 (the noise part does
+    // not play then): a hit with the pad's sound starts from silence whatever sounded; the key
+    // going up releases it; stop silences it.
+    void padHit (int note, int velocity, const PadNoise& pad) noexcept;
+    void padRelease (int note) noexcept;
+    void padStop() noexcept;
+
     // The envelopes move between MIDI events: the samples until a step is due (INT_MAX when
     // nothing moves), and the time passing.
     int samplesUntilUpdate() const noexcept;
@@ -79,9 +86,12 @@ private:
     void writeAttenuation (int channel, int32_t steps) noexcept;
     void writePeriod (int channel, int32_t period) noexcept;
     int32_t wantedAttenuation (int part) const noexcept;
+    // Who plays the noise channel: its part, or the drum pads while the drums have MIDI 10.
+    const PsgPart& noiseSource() const noexcept { return noisePlayable ? parts[psgNoisePart] : padPart; }
 
     PsgOutput& out;
     std::array<PsgPart, numPsgParts> parts {};
+    PsgPart padPart;
     bool isEnabled = false;
     bool noisePlayable = true;
     uint8_t audible = 0x0f;

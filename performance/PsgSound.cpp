@@ -1,6 +1,7 @@
 #include "PsgSound.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace performance
 {
@@ -35,6 +36,9 @@ constexpr std::array<PsgPreset, numPsgPresets> presets { {
     { "Periodic bass", sound (0, 16, 3, 8, 0, NoiseType::periodic, NoiseRate::tone3) },
 } };
 constexpr int hiHatPreset = 4;
+constexpr int openHatPreset = 5;
+constexpr int snarePreset = 6;
+constexpr uint32_t padOnBit = 1u << 31;
 static_assert (presets[0].sound == PsgSound {}, "a fresh tone part plays the organ");
 } // namespace
 
@@ -97,5 +101,33 @@ const std::array<PsgPreset, numPsgPresets>& psgPresets() noexcept { return prese
 PsgSound defaultPsgSound (int part) noexcept
 {
     return part == psgNoisePart ? presets[hiHatPreset].sound : PsgSound {};
+}
+
+PadNoise defaultPadNoise (int pad) noexcept
+{
+    // In pad order: kick, snare, clap, closed hat, open hat, three toms, crash.
+    constexpr int presetOfPad[] { snarePreset, snarePreset, snarePreset, hiHatPreset, openHatPreset,
+                                  snarePreset, snarePreset, snarePreset, openHatPreset };
+    const int preset = pad >= 0 && pad < static_cast<int> (std::size (presetOfPad)) ? presetOfPad[pad] : hiHatPreset;
+    return { false, presets[(size_t) preset].sound };
+}
+
+PadNoise limited (PadNoise p) noexcept
+{
+    p.sound = limited (p.sound);
+    if (p.sound.noiseRate == NoiseRate::tone3)
+        p.sound.noiseRate = NoiseRate::high;
+    return p;
+}
+
+uint32_t packPadNoise (const PadNoise& in) noexcept
+{
+    const auto p = limited (in);
+    return packPsg (p.sound) | (p.on ? padOnBit : 0u);
+}
+
+PadNoise unpackPadNoise (uint32_t word) noexcept
+{
+    return limited (PadNoise { (word & padOnBit) != 0, unpackPsg (word & ~padOnBit) });
 }
 } // namespace performance

@@ -65,4 +65,22 @@ const std::array<PsgPreset, numPsgPresets>& psgPresets() noexcept;
 
 // A fresh part's sound: the organ for the tones, the closed hi-hat for the noise.
 PsgSound defaultPsgSound (int part) noexcept;
+
+// A drum pad that plays the PSG's noise instead of its sample (while the PSG is on), as console
+// tracks often play their hi-hats. Its sound keeps to the three fixed noise rates: tone 3 is not
+// the kit's to take.
+struct PadNoise
+{
+    bool on = false;
+    PsgSound sound;
+
+    bool operator== (const PadNoise&) const = default;
+};
+
+// A pad's fresh noise setting (off; a sound that suits the pad should the user turn it on).
+PadNoise defaultPadNoise (int pad) noexcept;
+PadNoise limited (PadNoise p) noexcept;
+// One word per pad: the sound's word, bit 31 for on.
+uint32_t packPadNoise (const PadNoise& p) noexcept;
+PadNoise unpackPadNoise (uint32_t word) noexcept;
 } // namespace performance

@@ -527,3 +527,47 @@ TEST (PsgSettings, SoundsPackIntoOneWordAndDamagedValuesAreLimited)
     EXPECT_LE (psgStageMilliseconds (preset ("Organ").release, true), 500);
     EXPECT_EQ (psgStageMilliseconds (10, false), 250);
 }
+
+TEST (PsgDrums, PadsSetToNoisePlayThePsgInsteadOfTheirSample)
+{
+    std::array<PadNoise, numPads> pads {};
+    for (int p = 0; p < numPads; ++p)
+        pads[(size_t) p] = defaultPadNoise (p);
+    pads[3].on = true;                              // the closed hat
+    pads[3].sound.noiseRate = NoiseRate::tone3;     // not the kit's: plays at the high rate
+    pads[3].sound.noiseType = NoiseType::periodic;
+
+    for (const bool psg : { false, true })
+    {
+        Fixture f (psgOn (Mode::poly, true));
+        if (! psg)
+            f.console.setSettings ({ .drums = true }, {});
+        f.console.setPadNoise (pads);
+        f.out.psg.clear();
+        f.out.fm.clear();
+        f.midi ({ 0x99, 42, 100 });
+        if (! psg)
+        {
+            // Without the PSG every pad plays its sample, as always.
+            EXPECT_TRUE (f.out.psg.empty());
+            ASSERT_FALSE (f.out.fm.empty());
+            EXPECT_EQ (f.out.fm.front(), "0/43=128");
+            continue;
+        }
+        EXPECT_TRUE (f.out.fm.empty());
+        EXPECT_EQ (only (f.events(), 3, Event::noise).at (0).value, 0);
+        EXPECT_EQ (only (f.events(), 3, Event::attenuation).at (0).value, 0);
+        f.run (48000);
+        EXPECT_EQ (only (f.events(), 3, Event::attenuation).back().value, 15);
+        EXPECT_TRUE (only (f.events(), 2, Event::attenuation).empty()); // tone 3 untouched
+
+        // Another pad still plays its sample.
+        f.midi ({ 0x99, 36, 100 });
+        EXPECT_EQ (f.out.fm.front(), "0/43=128");
+    }
+
+    const PadNoise on { true, pads[4].sound };
+    EXPECT_EQ (unpackPadNoise (packPadNoise (on)), on);
+    EXPECT_FALSE (unpackPadNoise (packPadNoise (defaultPadNoise (1))).on);
+    EXPECT_EQ (unpackPadNoise (packPadNoise (pads[3])).sound.noiseRate, NoiseRate::high);
+}
