@@ -9,6 +9,7 @@
 #include <cmath>
 #include <climits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -570,4 +571,61 @@ TEST (PsgDrums, PadsSetToNoisePlayThePsgInsteadOfTheirSample)
     EXPECT_EQ (unpackPadNoise (packPadNoise (on)), on);
     EXPECT_FALSE (unpackPadNoise (packPadNoise (defaultPadNoise (1))).on);
     EXPECT_EQ (unpackPadNoise (packPadNoise (pads[3])).sound.noiseRate, NoiseRate::high);
+}
+
+TEST (PsgConsole, AnyMidiAndSettingsKeepThePsgWithinTheChipsReach)
+{
+    std::mt19937 random (7);
+    const auto pick = [&] (int n) { return static_cast<int> (random() % static_cast<uint32_t> (n)); };
+    Fixture f (psgOn());
+    for (int i = 0; i < 20000; ++i)
+    {
+        switch (pick (40))
+        {
+            case 0:
+            {
+                auto s = unpack (static_cast<uint32_t> (random()));
+                s.psg = pick (4) != 0;
+                f.console.setSettings (s, {});
+                break;
+            }
+            case 1:
+            {
+                std::array<PsgSound, numPsgParts> sounds {};
+                for (auto& s : sounds)
+                    s = unpackPsg (static_cast<uint32_t> (random()));
+                f.console.setPsgSounds (sounds);
+                break;
+            }
+            case 2:
+            {
+                std::array<PadNoise, numPads> pads {};
+                for (auto& p : pads)
+                    p = unpackPadNoise (static_cast<uint32_t> (random()));
+                f.console.setPadNoise (pads);
+                f.console.setPsgMix (static_cast<uint8_t> (pick (256)), static_cast<uint8_t> (pick (256)));
+                break;
+            }
+            case 3:
+                f.run (pick (20000));
+                break;
+            default:
+            {
+                const uint8_t bytes[] { static_cast<uint8_t> (0x80 | (pick (7) << 4) | (5 + pick (6))),
+                                        static_cast<uint8_t> (pick (128)), static_cast<uint8_t> (pick (128)) };
+                f.console.handleMidi (bytes, 1 + pick (3));
+                break;
+            }
+        }
+        const auto before = f.out.psg.size();
+        if (! f.console.settings().psg)
+        {
+            f.midi ({ 0x96, 60, 100 });
+            f.run (100);
+            ASSERT_EQ (f.out.psg.size(), before) << "written while the PSG is off";
+        }
+        ASSERT_GT (f.console.samplesUntilUpdate(), 0);
+    }
+    for (const auto& e : f.events())
+        ASSERT_TRUE (e.kind != Event::period || e.value >= 2) << e.value;
 }
