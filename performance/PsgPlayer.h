@@ -3,6 +3,7 @@
 #include "PsgPart.h"
 #include "PsgSound.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +54,7 @@ public:
     void setNoisePlayable (bool playable) noexcept;
 
     void setSounds (const std::array<PsgSound, numPsgParts>& sounds) noexcept;
-    const PsgSound& sound (int part) const noexcept { return parts[(size_t) part].sound(); }
+    const PsgSound& sound (int part) const noexcept { return parts[(size_t) std::clamp (part, 0, numPsgParts - 1)].sound(); }
 
     // Parts left audible by mute and solo (bit p = part p); the others are held silent.
     void setAudible (uint8_t partBits) noexcept;
