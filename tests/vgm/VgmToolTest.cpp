@@ -198,7 +198,7 @@ TEST_F (VgmTool, OptionsShapeTheOutput)
 
 TEST_F (VgmTool, BadInputFailsWithOneLineAndNoFile)
 {
-    const auto sn = save ("sn.vgm", VgmBytes (0x171, 0x100, 0).set32 (0x0c, 3579545).add ({ 0x50, 0x9f, 0x66 }).bytes);
+    const auto opm = save ("opm.vgm", VgmBytes (0x171, 0x100, 0).set32 (0x30, 3579545).add ({ 0x54, 0x08, 0x00, 0x66 }).bytes);
     const auto bad = save ("bad.vgm", VgmBytes().add ({ 0x52, 0x28, 0xf0, 0x61, 0x10, 0x00, 0x01, 0x66 }).bytes);
     const auto fake = save ("fake.vgz", VgmBytes().add ({ 0x66 }).bytes);
     // A gigabyte that takes no disk space: refused by its size before it is read.
@@ -213,7 +213,7 @@ TEST_F (VgmTool, BadInputFailsWithOneLineAndNoFile)
         const char* message;
     };
     const Case cases[] = {
-        { sn + " " + out, 1, "no YM2612 in this file (it is for SN76489)" },
+        { opm + " " + out, 1, "no YM2612 or SN76489 in this file (it is for YM2151)" },
         { bad + " " + out, 1, "unknown command 0x01 at offset 0x106" },
         { fake + " " + out, 1, "is not gzip data" },
         { (dir / "missing.vgm").string() + " " + out, 1, "cannot read" },
