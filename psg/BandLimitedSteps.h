@@ -15,9 +15,10 @@
 // 64 taps). Its stopband starts at the Nyquist frequency and lies about 90 dB down; the passband
 // is flat (within 0.1 dB) to about 0.42 of the host rate, 18.5 kHz at 44.1 kHz. The kernel is
 // tabulated at 64 fractional positions and interpolated linearly between them, which keeps the
-// error from the position's rounding below -100 dB. Measured at 44.1 kHz (tests/psg): the
-// strongest alias of a 5.6 kHz square about 90 dB below the tone, of an 880 Hz square about
-// 100 dB below (a naive sampled square: 10 and 18 dB).
+// error from the position's rounding below -100 dB. Measured at 44.1 kHz (tests/psg, strongest
+// single alias against the tone, Kaiser-windowed FFT of 65536 samples): a 5.6 kHz square's
+// aliases 99.8 dB below the tone, an 880 Hz square's 107.4 dB (a naive sampled square: 10 and
+// 18 dB; libgme by the same measure 33 and 47 dB). At 22.05 kHz the 5.6 kHz square: 92.6 dB.
 //
 // Everything is in host samples, so the same table serves every host rate. The kernel is
 // symmetric, so the output lags the chip by half its length, 31.5 host samples (0.7 ms at
