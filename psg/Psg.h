@@ -37,7 +37,10 @@ struct PsgCounters
 // high and nothing while it is low; the four add up. Descriptions of the variant differ on the
 // polarity; this model takes the one-sided form (0 or +level), the real chip's, and lets the
 // DC-blocking high-pass of the output centre it, so a tone held high (period 0 or 1) is a step
-// that decays, as sample playback through the volume register needs.
+// that decays, as sample playback through the volume register needs. Descriptions differ on
+// period 0 as well: here, as in SMS Power's description of the console's chip, 0 and 1 hold the
+// output high (libgme silences them, and periods up to 2, instead: tests/psg shows both); the
+// header flag other chips use, "0 counts as 1024", is honoured when set. The noise seed is 0x8000.
 //
 // A full-volume channel swings 0.25 before the high-pass, so all four at full volume reach 1.
 // Not thread-safe; allocates nothing after construction.

@@ -8,6 +8,8 @@
 #include "VgmPlayer.h"
 #include "VgmRenderer.h"
 
+#include "ConsoleMix.h"
+
 #include <gme/gme.h>
 #include <gtest/gtest.h>
 
@@ -110,6 +112,30 @@ TEST(PsgReference, PitchMatchesLibgme)
         const double theirs = zeroCrossingFrequency(playGme(file, 22050), rate);
         EXPECT_NEAR(ours, ntscTicks / (2.0 * period), ours * 0.002);
         EXPECT_NEAR(ours, theirs, theirs * 0.002);
+    }
+}
+
+// Where the two part on purpose: libgme silences a tone whose period is 0 or 1 (and 2), the
+// console's chip holds its output high, so a game's samples played through the attenuation are
+// heard here as the steps they are.
+TEST(PsgReference, PeriodsZeroAndOneHoldTheOutputWhereLibgmeIsSilent)
+{
+    for (uint32_t period : { 0u, 1u })
+    {
+        SCOPED_TRACE(period);
+        auto bytes = toneBytes(0, period, 15);
+        for (uint32_t a : { 0u, 15u, 0u, 15u })
+            bytes.push_back(static_cast<uint8_t>(0x90u | a));
+        // Each attenuation 1000 samples apart: the bytes one by one with waits between.
+        VgmBytes file(0x151, 0x100, 0);
+        file.set32(0x0c, 3579545).set32(0x28, 0x0009 | 16u << 16);
+        for (uint8_t b : bytes)
+            file.add({ 0x50, b, 0x61, 0xe8, 0x03 });
+        file.add({ 0x66 });
+        const auto ours = playOurs(file.bytes, 4000, 3000);
+        const auto theirs = playGme(file.bytes, 4000, 3000);
+        EXPECT_NEAR(*std::max_element(ours.begin(), ours.end()), psg::Psg::channelScale * psg::psgMixGain, 0.01);
+        EXPECT_EQ(*std::max_element(theirs.begin(), theirs.end()), 0.0f);
     }
 }
 
