@@ -9,16 +9,19 @@
 // a windowed sinc, goes into a buffer of differences at the jump's exact fractional position,
 // and reading integrates that buffer. A square's harmonics above the host's Nyquist frequency
 // are thereby removed before they exist, instead of folding back as they do when the square is
-// simply sampled (only 10 to 18 dB down for treble notes at 44.1 kHz).
+// simply sampled.
 //
 // The kernel: a sinc with its cutoff at 0.46 of the host rate under a Kaiser window (beta 9.0,
-// 64 taps). Its stopband starts at the Nyquist frequency and lies about 90 dB down; the passband
-// is flat (within 0.1 dB) to about 0.42 of the host rate, 18.5 kHz at 44.1 kHz. The kernel is
-// tabulated at 64 fractional positions and interpolated linearly between them, which keeps the
-// error from the position's rounding below -100 dB. Measured at 44.1 kHz (tests/psg, strongest
+// 64 taps): -6 dB at 0.46 of the host rate, 54 dB down at the Nyquist frequency and about 90 dB
+// from just above it (0.505); flat within 0.01 dB to 0.42 of the host rate (18.5 kHz at
+// 44.1 kHz), -0.8 dB at 0.44. The kernel is tabulated at 64 fractional positions and
+// interpolated linearly between them: the interpolated step stays within -79 dB (rms over its
+// taps, against a unit step) of the exact one, an error that changes smoothly with the position
+// and so adds no spurs of its own worth measuring. Measured at 44.1 kHz (tests/psg, strongest
 // single alias against the tone, Kaiser-windowed FFT of 65536 samples): a 5.6 kHz square's
-// aliases 99.8 dB below the tone, an 880 Hz square's 107.4 dB (a naive sampled square: 10 and
-// 18 dB; libgme by the same measure 33 and 47 dB). At 22.05 kHz the 5.6 kHz square: 92.6 dB.
+// aliases 99.8 dB below the tone, an 880 Hz square's 107.4 dB. By the same measure a naive
+// sampled square manages 14 and 29 dB, libgme 33 and 47 dB. At 22.05 kHz the 5.6 kHz square's
+// aliases lie 92.6 dB down.
 //
 // Everything is in host samples, so the same table serves every host rate. The kernel is
 // symmetric, so the output lags the chip by half its length, 31.5 host samples (0.7 ms at

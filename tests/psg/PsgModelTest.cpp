@@ -196,7 +196,7 @@ TEST(Psg, BadSettingsFallBackToTheConsolesChip)
 }
 
 // The figures in BandLimitedSteps.h: a 5.6 kHz and an 880 Hz square at 44.1 kHz, with every
-// alias at least 50 and 60 dB below the tone (a sampled square: 10 and 18 dB).
+// alias at least 50 and 60 dB below the tone (a sampled square: 14 and 29 dB).
 TEST(Psg, AliasesStayFarBelowTheTone)
 {
     struct Case
