@@ -546,6 +546,7 @@ private:
     bool anyStreamRan_ = false;
     std::map<std::string, uint64_t> skipped_;
 };
+
 // The PSG's fields. The clock's bit 31 marks the T6W28, bit 30 a second chip. Feedback and
 // width arrived with 1.10, the flags with 1.51; absent, zero or impossible values mean the
 // console's chip.
