@@ -24,7 +24,7 @@ struct Hit
 
 bool isModeWrite (const RecordedWrite& write)
 {
-    return (write.port & 1) == 0 && write.address == 0x2b;
+    return (write.flags & psgWrite) == 0 && (write.port & 1) == 0 && write.address == 0x2b;
 }
 
 // Where `wanted` first occurs in `bank`. Every bank byte compared is paid for from `work`, and
@@ -66,7 +66,7 @@ size_t find (std::span<const uint8_t> bank, std::span<const uint8_t> wanted, uin
 
 bool isDacWrite (const RecordedWrite& write)
 {
-    return (write.port & 1) == 0 && write.address == 0x2a;
+    return (write.flags & psgWrite) == 0 && (write.port & 1) == 0 && write.address == 0x2a;
 }
 
 DacBank makeDacBank (std::span<const RecordedWrite> writes, std::span<const uint64_t> times,

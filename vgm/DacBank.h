@@ -14,6 +14,8 @@ namespace vgm
 
 inline constexpr uint32_t notInBank = 0xffffffffu;
 
+// Nothing here caps how many distinct hits the bank holds: toolchains for homebrew carts that
+// take a VGM's PCM as at most 63 samples may need fewer.
 struct DacBankLimits
 {
     uint32_t maxBytes = 16u << 20;       // hits that would grow the bank past this stay plain writes

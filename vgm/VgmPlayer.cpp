@@ -90,13 +90,17 @@ struct CommandInfo
 CommandInfo commandInfo (uint8_t c)
 {
     const auto low = static_cast<size_t> (c & 0x0f);
-    if (c == 0x30 || c == 0x3f)
+    if (c == 0x30)
         return { 2, "SN76489", true };
+    if (c == 0x3f)
+        return { 2, "Game Gear stereo", true };
     if (c > 0x30 && c < 0x3f)
         return { 2, "reserved commands" };
     if (c >= 0x40 && c <= 0x4e)
         return { 3, "reserved commands" };
-    if (c == 0x4f || c == 0x50)
+    if (c == 0x4f)
+        return { 2, "Game Gear stereo" };
+    if (c == 0x50)
         return { 2, "SN76489" };
     if (c >= 0x51 && c <= 0x5f)
         return { 3, registerChips[low] };
@@ -241,6 +245,16 @@ private:
         if (command == 0x52 || command == 0x53)
         {
             sink_.write (command - 0x52, arg (1), arg (2));
+            return true;
+        }
+        if (command == 0x50 && header_.playsPsg())
+        {
+            sink_.writePsg (arg (1));
+            return true;
+        }
+        if (command == 0x50 && header_.t6w28)
+        {
+            ++skipped_["T6W28"];
             return true;
         }
         if (info.chip != nullptr)
@@ -532,6 +546,27 @@ private:
     bool anyStreamRan_ = false;
     std::map<std::string, uint64_t> skipped_;
 };
+
+// The PSG's fields. The clock's bit 31 marks the T6W28, bit 30 a second chip. Feedback and
+// width arrived with 1.10, the flags with 1.51; absent, zero or impossible values mean the
+// console's chip.
+template <typename Field>
+void readPsgFields (Header& header, const Field& field)
+{
+    const uint32_t clock = field (0x0c);
+    header.psgClock = clock & 0x3fffffffu;
+    header.secondPsg = (clock & 0x40000000u) != 0;
+    header.t6w28 = header.psgClock != 0 && (clock & 0x80000000u) != 0;
+    const uint32_t shape = header.version >= 0x110 ? field (0x28) : 0;
+    const uint32_t feedback = shape & 0xffffu;
+    const uint32_t width = (shape >> 16) & 0xffu;
+    if (width >= 1 && width <= 16 && (feedback & ((1u << width) - 1u)) != 0)
+    {
+        header.psgFeedback = feedback & ((1u << width) - 1u);
+        header.psgWidth = width;
+    }
+    header.psgFlags = header.version >= 0x151 ? (shape >> 24) & 0xffu : 0;
+}
 } // namespace
 
 bool readHeader (std::span<const uint8_t> file, Header& header, std::string& error)
@@ -605,13 +640,14 @@ bool readHeader (std::span<const uint8_t> file, Header& header, std::string& err
     const uint32_t clock = field (header.version >= 0x110 ? 0x2c : 0x10);
     header.ym2612Clock = clock & 0x3fffffffu;
     header.secondYm2612 = (clock & 0x40000000u) != 0;
-    if (header.ym2612Clock == 0)
+    readPsgFields (header, field);
+    if (header.ym2612Clock == 0 && header.psgClock == 0)
     {
         std::string chips;
         for (const auto& c : clockFields)
             if (c.offset + 4 <= dataStart && (field (c.offset) & 0x3fffffffu) != 0)
                 chips += (chips.empty() ? "" : ", ") + std::string (c.chip);
-        error = "no YM2612 in this file" + (chips.empty() ? std::string() : " (it is for " + chips + ")");
+        error = "no YM2612 or SN76489 in this file" + (chips.empty() ? std::string() : " (it is for " + chips + ")");
         return false;
     }
     return true;
@@ -624,6 +660,7 @@ bool play (std::span<const uint8_t> file, Sink& sink, const PlayOptions& options
     Header header;
     if (! readHeader (file, header, error))
         return false;
+    sink.begin (header);
     Player player (file, header, sink, options, result);
     return player.run (error);
 }

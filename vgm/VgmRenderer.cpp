@@ -1,6 +1,8 @@
 #include "VgmRenderer.h"
 #include "VgmWriter.h"
 
+#include "ConsoleMix.h"
+
 #include <algorithm>
 
 namespace vgm
@@ -12,9 +14,29 @@ ChipRenderer::ChipRenderer (uint32_t outputRate, bool ladder, Output output)
     chip_.setLadder (ladder);
 }
 
+void ChipRenderer::begin (const Header& header)
+{
+    hasPsg_ = header.playsPsg();
+    if (! hasPsg_)
+        return;
+    psg::PsgConfig config;
+    config.clock = header.psgClock;
+    config.noise.feedback = header.psgFeedback;
+    config.noise.width = header.psgWidth;
+    config.zeroIsMaxPeriod = (header.psgFlags & 1u) != 0;
+    psg_.reset (static_cast<double> (rate_), config);
+    psgOut_.resize (chunk);
+}
+
 void ChipRenderer::write (int port, int address, int value)
 {
     chip_.write (port, address, value);
+}
+
+void ChipRenderer::writePsg (uint8_t byte)
+{
+    if (hasPsg_)
+        psg_.write (byte);
 }
 
 bool ChipRenderer::advance (uint64_t samples)
@@ -26,6 +48,11 @@ bool ChipRenderer::advance (uint64_t samples)
     {
         const auto n = static_cast<size_t> (std::min<uint64_t> (chunk, target - framesOut_));
         chip_.render (left_.data(), right_.data(), static_cast<int> (n));
+        if (hasPsg_)
+        {
+            psg_.render (psgOut_.data(), static_cast<int> (n));
+            psg::addPsgToMix (psgOut_.data(), left_.data(), right_.data(), static_cast<int> (n));
+        }
         if (! output_ (left_.data(), right_.data(), n))
             return false;
         framesOut_ += n;

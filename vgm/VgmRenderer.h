@@ -3,6 +3,7 @@
 #include "VgmPlayer.h"
 
 #include "FMChip.h"
+#include "Psg.h"
 
 #include <functional>
 #include <vector>
@@ -11,7 +12,8 @@ namespace vgm
 {
 // Plays a VGM's writes into the chip model and hands out audio at the output rate: the writes at
 // 44100 Hz time t take effect at output sample round(t * rate / 44100), the same mapping the
-// writer uses the other way round.
+// writer uses the other way round. A file whose header has a PSG gets one, mixed in where the
+// instrument mixes it (psg/ConsoleMix.h); without one the output is the FM chip's alone.
 class ChipRenderer final : public Sink
 {
 public:
@@ -20,7 +22,9 @@ public:
 
     ChipRenderer (uint32_t outputRate, bool ladder, Output output);
 
+    void begin (const Header& header) override;
     void write (int port, int address, int value) override;
+    void writePsg (uint8_t byte) override;
     bool advance (uint64_t samples) override;
 
     uint64_t framesOut() const { return framesOut_; }
@@ -34,5 +38,8 @@ private:
     uint64_t vgmTime_ = 0;
     uint64_t framesOut_ = 0;
     std::vector<float> left_, right_;
+    psg::Psg psg_;
+    bool hasPsg_ = false;
+    std::vector<float> psgOut_;
 };
 } // namespace vgm

@@ -8,6 +8,13 @@ namespace
 {
 constexpr uint32_t headerSize = 0x40;   // the 1.50 layout: data right after the clocks
 constexpr uint32_t version = 0x150;
+// A recording with PSG writes also says how its PSG is built, in fields 1.51 defined; one
+// without keeps the 1.50 header it always had, byte for byte.
+constexpr uint32_t versionWithPsg = 0x151;
+constexpr uint32_t psgClock = 3579545;
+constexpr uint32_t psgFeedback = 0x0009;   // white noise from bits 0 and 3
+constexpr uint32_t psgWidth = 16;
+constexpr uint32_t psgFlags = 0x00;        // a period of 0 holds the output, as the console's chip does
 constexpr uint32_t gd3Version = 0x100;
 constexpr char creator[] = "BrakkaLabs FM 0.6.0";
 
@@ -118,8 +125,14 @@ std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t re
     out[1] = 'g';
     out[2] = 'm';
     out[3] = ' ';
-    put32 (out, 0x08, version);
+    const bool hasPsg = std::ranges::any_of (writes, [] (const RecordedWrite& w) { return (w.flags & psgWrite) != 0; });
+    put32 (out, 0x08, hasPsg ? versionWithPsg : version);
     put32 (out, 0x2c, ym2612Clock);
+    if (hasPsg)
+    {
+        put32 (out, 0x0c, psgClock);
+        put32 (out, 0x28, psgFeedback | psgWidth << 16 | psgFlags << 24);
+    }
     put32 (out, 0x34, headerSize - 0x34);
 
     std::vector<uint64_t> times (writes.size());
@@ -148,6 +161,12 @@ std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t re
         appendWait (out, times[i] - now);
         now = times[i];
         const uint32_t from = bank.offsets.empty() ? notInBank : bank.offsets[i];
+        if ((write.flags & psgWrite) != 0)
+        {
+            out.push_back (0x50);
+            out.push_back (write.value);
+            continue;
+        }
         if (from == notInBank)
         {
             out.push_back ((write.port & 1) != 0 ? 0x53 : 0x52);

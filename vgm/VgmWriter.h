@@ -30,6 +30,8 @@ uint64_t toVgmTime (uint64_t renderSample, uint32_t renderRate);
 // come in order of their sample; one that does not is put at the time of the one before it.
 // DAC sample writes ($2A) of drum hits go into a PCM data block once per distinct hit and play
 // from there (0xE0 seeks, 0x8n bank writes); a recording without them is written as plain writes.
+// PSG writes (flag psgWrite) become 0x50 commands, and their recording's header a 1.51 one that
+// names the console's PSG; without them the file is exactly what it was before the PSG existed.
 std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t renderRate, uint64_t renderLength,
                               const Tags& tags);
 

@@ -15,9 +15,11 @@ struct RecordedWrite
     uint8_t address = 0;
     uint8_t value = 0;
     uint8_t flags = 0;     // takeStart: the chip was reset; everything before this is void
+                           // psgWrite: a byte for the PSG's bus in `value`; port and address unused
 };
 
 inline constexpr uint8_t takeStart = 1;
+inline constexpr uint8_t psgWrite = 2;
 
 // A single-producer, single-consumer ring of chip writes. The audio thread pushes (no
 // allocation, no lock: two atomic indices), the recording tool drains between blocks. The

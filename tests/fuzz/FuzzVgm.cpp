@@ -1,4 +1,5 @@
-// A whole file into the VGM reader and player, gzip or not, driving the chip model. The output is
+// A whole file into the VGM reader and player, gzip or not, driving the chip models (the PSG too,
+// for files that have one). The output is
 // bounded (two loops, a tenth of a second) so every input finishes quickly; what matters is that
 // no file makes the reader read outside it, crash or hang.
 #include "VgmFileIo.h"

@@ -223,7 +223,7 @@ TEST (VgmPlayer, MalformedFilesAreRefusedWithAClearMessage)
     };
     auto truncated = VgmBytes().add ({ 0x52, 0x28, 0x00, 0x66 });
     truncated.bytes.pop_back();
-    auto noClock = VgmBytes (0x171, 0x100, 0).set32 (0x0c, 3579545).add ({ 0x50, 0x9f, 0x66 });
+    auto noClock = VgmBytes (0x171, 0x100, 0).set32 (0x30, 3579545).add ({ 0x54, 0x08, 0x00, 0x66 });
     const std::vector<Case> cases = {
         { "empty", {}, "too short for a VGM file (0 bytes)" },
         { "not a VGM", std::vector<uint8_t> (0x100, 'x'), "not a VGM file" },
@@ -238,7 +238,7 @@ TEST (VgmPlayer, MalformedFilesAreRefusedWithAClearMessage)
           "unknown command 0x00 at offset 0x103" },
         { "command cut off", VgmBytes().add ({ 0x52, 0x28 }).bytes, "command 0x52 at offset 0x100 runs past the end" },
         { "data block without its marker", VgmBytes().add ({ 0x67, 0x00, 0x00, 0, 0, 0, 0 }).bytes, "lacks its 0x66" },
-        { "no YM2612", noClock.bytes, "no YM2612 in this file (it is for SN76489)" },
+        { "neither YM2612 nor PSG", noClock.bytes, "no YM2612 or SN76489 in this file (it is for YM2151)" },
         { "a newer version", VgmBytes (0x200).add ({ 0x66 }).bytes, "VGM version 0x200" },
         { "table-packed PCM without its table",
           VgmBytes().block (0x40, { 0x00, 1, 0, 0, 0, 8, 2, 0x02, 0, 0, 0x00 }).add ({ 0x66 }).bytes,

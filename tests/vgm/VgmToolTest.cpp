@@ -166,6 +166,62 @@ TEST_F (VgmTool, PlaysANoteAtTheAskedRateAndFormat)
     EXPECT_EQ (filesInDir(), 2u); // no temporary left behind
 }
 
+// A file with both chips: the PSG is heard, the FM part is what the same file without the PSG
+// bytes gives (the difference is the PSG alone), and a PSG-only file plays.
+TEST_F (VgmTool, PlaysThePsgBesideTheFmChip)
+{
+    // PSG tone 0 at period 0xFE (440.4 Hz), full volume; one Game Gear stereo byte to skip.
+    const std::vector<int> psg = { 0x50, 0x8e, 0x50, 0x0f, 0x50, 0x90, 0x4f, 0xff };
+    auto make = [&] (bool withPsg, bool withFm)
+    {
+        auto file = withFm ? note() : VgmBytes (0x171, 0x100, 0);
+        file.set32 (0x0c, 3579545);
+        if (withFm)
+            file.add ({ 0x52, 0x28, 0xf0 });
+        if (withPsg)
+            for (int b : psg)
+                file.add ({ b });
+        return file.add ({ 0x61, 0x44, 0xac, 0x66 }).bytes; // one second
+    };
+    const auto both = save ("both.vgm", make (true, true));
+    const auto fmOnly = save ("fm.vgm", make (false, true));
+    const auto psgOnly = save ("psg.vgm", make (true, false));
+
+    auto play = [&] (const std::string& in, Wav& wav)
+    {
+        const auto out = dir / "out.wav";
+        const auto run = runTool (in + " " + out.string() + " --float");
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (readWav (out, wav));
+        return run.output;
+    };
+    Wav mixed, fm, alone;
+    const auto output = play (both, mixed);
+    EXPECT_NE (output.find ("Game Gear stereo: 1 write skipped"), std::string::npos) << output;
+    EXPECT_EQ (output.find ("SN76489"), std::string::npos) << output;
+    play (fmOnly, fm);
+    play (psgOnly, alone);
+    ASSERT_EQ (mixed.frames, 44100u);
+    ASSERT_EQ (fm.frames, mixed.frames);
+    ASSERT_EQ (alone.frames, mixed.frames);
+
+    // Mixed minus FM is the PSG-only file's output, up to float rounding, and a 440 Hz square.
+    std::vector<double> difference (mixed.left.size());
+    int crossings = 0;
+    double worst = 0.0, peak = 0.0;
+    for (size_t i = 0; i < difference.size(); ++i)
+    {
+        difference[i] = mixed.left[i] - fm.left[i];
+        worst = std::max (worst, std::abs (difference[i] - alone.left[i]));
+        peak = std::max (peak, std::abs (alone.left[i]));
+        if (i > 4410 && difference[i - 1] < 0.0 && difference[i] >= 0.0)
+            ++crossings;
+    }
+    EXPECT_LT (worst, 1e-6);
+    EXPECT_GT (peak, 0.04);
+    EXPECT_NEAR (crossings, 440.4 * 0.9, 2.0);
+}
+
 TEST_F (VgmTool, OptionsShapeTheOutput)
 {
     auto file = note().loopHere().add ({ 0x52, 0x28, 0xf0, 0x61, 0x44, 0xac, 0x52, 0x28, 0x00, 0x66 }); // 1 s loop
@@ -198,7 +254,7 @@ TEST_F (VgmTool, OptionsShapeTheOutput)
 
 TEST_F (VgmTool, BadInputFailsWithOneLineAndNoFile)
 {
-    const auto sn = save ("sn.vgm", VgmBytes (0x171, 0x100, 0).set32 (0x0c, 3579545).add ({ 0x50, 0x9f, 0x66 }).bytes);
+    const auto opm = save ("opm.vgm", VgmBytes (0x171, 0x100, 0).set32 (0x30, 3579545).add ({ 0x54, 0x08, 0x00, 0x66 }).bytes);
     const auto bad = save ("bad.vgm", VgmBytes().add ({ 0x52, 0x28, 0xf0, 0x61, 0x10, 0x00, 0x01, 0x66 }).bytes);
     const auto fake = save ("fake.vgz", VgmBytes().add ({ 0x66 }).bytes);
     // A gigabyte that takes no disk space: refused by its size before it is read.
@@ -213,7 +269,7 @@ TEST_F (VgmTool, BadInputFailsWithOneLineAndNoFile)
         const char* message;
     };
     const Case cases[] = {
-        { sn + " " + out, 1, "no YM2612 in this file (it is for SN76489)" },
+        { opm + " " + out, 1, "no YM2612 or SN76489 in this file (it is for YM2151)" },
         { bad + " " + out, 1, "unknown command 0x01 at offset 0x106" },
         { fake + " " + out, 1, "is not gzip data" },
         { (dir / "missing.vgm").string() + " " + out, 1, "cannot read" },

@@ -3,6 +3,7 @@
 #   song.mid   four bars on MIDI channels 1-6 and drums on 10 (make_song.py)
 #   bass.tfi   "Bajo slap" as a TFI file, bass.dmp the same sound as DefleMask writes it
 #   bank.opm   a two-voice OPM bank, "Bajo sinte" and "Flauta"
+#   two-chips.vgm  four bars for the FM chip and the PSG together (make_two_chips.py)
 # Usage: bash tools/examples/make_examples.sh [BRAKKA-PATCH] (default: build/tools/patch/brakka-patch)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -10,6 +11,7 @@ root="$(cd "$here/../.." && pwd)"
 patch_tool="${1:-$root/build/tools/patch/brakka-patch}"
 
 python3 "$here/make_song.py" "$here/song.mid"
+python3 "$here/make_two_chips.py" "$here/two-chips.vgm"
 "$patch_tool" convert "factory:Bajo slap" "$here/bass.tfi"
 "$patch_tool" convert "factory:Bajo slap" "$here/bass.dmp"
 

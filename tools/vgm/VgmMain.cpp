@@ -1,4 +1,4 @@
-// brakka-vgm: plays a VGM file's YM2612 stream on the chip model and writes a WAV file.
+// brakka-vgm: plays a VGM file's YM2612 and PSG streams on the chip models and writes a WAV file.
 //
 // The output goes to a temporary file next to OUT.wav that is renamed once complete, so a failed
 // or interrupted run never leaves a partial file under the requested name.
@@ -23,7 +23,7 @@ namespace
 constexpr const char* programName = "brakka-vgm";
 constexpr const char* usageText =
     "usage: brakka-vgm IN.vgm|IN.vgz OUT.wav [options]\n"
-    "Plays the YM2612 part of a VGM file on the BrakkaLabs FM chip model and writes a stereo WAV.\n"
+    "Plays the YM2612 and PSG part of a VGM file on the BrakkaLabs FM chip models and writes a stereo WAV.\n"
     "  -r, --rate HZ      output sample rate, 8000 to 192000 (default 44100)\n"
     "      --float        32-bit float samples (default: 24-bit)\n"
     "      --ladder on|off  the DAC's ladder distortion (default on)\n"

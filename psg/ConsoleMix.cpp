@@ -1,0 +1,14 @@
+#include "ConsoleMix.h"
+
+namespace psg
+{
+void addPsgToMix(const float* psg, float* left, float* right, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float v = psg[i] * psgMixGain;
+        left[i] += v;
+        right[i] += v;
+    }
+}
+} // namespace psg

@@ -1,0 +1,169 @@
+#include "Psg.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace psg
+{
+namespace
+{
+// Attenuation 0..14 in 2 dB steps; 15 is off.
+struct AmplitudeTable
+{
+    float value[16] = {};
+    AmplitudeTable()
+    {
+        for (int a = 0; a < 15; ++a)
+            value[a] = static_cast<float>(std::pow(10.0, -2.0 * a / 20.0));
+    }
+};
+const AmplitudeTable amplitudes;
+
+constexpr int ticksPerClock = 16;
+constexpr uint32_t noiseRateTicks[3] = { 32, 64, 128 }; // clock / 512, / 1024, / 2048
+} // namespace
+
+Psg::Psg()
+{
+    reset(48000.0);
+}
+
+float Psg::amplitude(uint32_t attenuation)
+{
+    return amplitudes.value[attenuation & 15u];
+}
+
+void Psg::reset(double hostRate, uint32_t clock)
+{
+    PsgConfig config;
+    config.clock = clock;
+    reset(hostRate, config);
+}
+
+void Psg::reset(double hostRate, const PsgConfig& config)
+{
+    if (! std::isfinite(hostRate) || hostRate < minHostRate || hostRate > maxHostRate)
+        hostRate = 48000.0;
+    config_ = config;
+    if (config_.clock < minClock || config_.clock > maxClock)
+        config_.clock = PsgConfig::ntscClock;
+    const uint32_t widthMask = config_.noise.width >= 1 && config_.noise.width <= 16
+                                 ? (1u << config_.noise.width) - 1u
+                                 : 0u;
+    if (widthMask == 0 || (config_.noise.feedback & widthMask) == 0)
+        config_.noise = NoiseShape {};
+    config_.noise.feedback &= (1u << config_.noise.width) - 1u;
+
+    registers_ = {};
+    counters_ = {};
+    counters_.lfsr = noiseSeed(config_.noise);
+    steps_.clear(hostRate);
+    tickStep_ = static_cast<uint64_t>(std::llround(hostRate * ticksPerClock / config_.clock * 0x1p32));
+    nextTick_ = 0;
+    heard_ = 0.0f;
+}
+
+void Psg::write(uint8_t byte)
+{
+    if (writeRegister(registers_, byte))
+        counters_.lfsr = noiseSeed(config_.noise);
+    // A new attenuation, or a period that holds the output high, is heard at once.
+    const float now = level();
+    if (now != heard_)
+    {
+        steps_.addStep(0, now - heard_);
+        heard_ = now;
+    }
+}
+
+uint32_t Psg::tonePeriod(int channel) const
+{
+    const uint32_t p = registers_.period[channel];
+    if (p == 0 && config_.zeroIsMaxPeriod)
+        return 1024;
+    return std::max<uint32_t>(p, 1);
+}
+
+uint32_t Psg::noisePeriod() const
+{
+    return noiseRateTicks[std::min<uint32_t>(registers_.noise & 3u, 2)];
+}
+
+float Psg::level() const
+{
+    float sum = 0.0f;
+    for (int c = 0; c < 3; ++c)
+    {
+        const uint32_t p = registers_.period[c];
+        const bool held = p == 1 || (p == 0 && ! config_.zeroIsMaxPeriod);
+        if (held || counters_.toneHigh[c] != 0)
+            sum += amplitudes.value[registers_.attenuation[c]];
+    }
+    if ((counters_.lfsr & 1u) != 0)
+        sum += amplitudes.value[registers_.attenuation[3]];
+    return sum * channelScale;
+}
+
+void Psg::shiftNoise()
+{
+    counters_.lfsr = psg::shiftNoise(counters_.lfsr, config_.noise, (registers_.noise & 4u) != 0);
+}
+
+// Runs the counters through the ticks that fall inside the next `count` host samples, jumping
+// from one event (a square flipping, the noise shifting) to the next.
+void Psg::runBlock(int count)
+{
+    const uint64_t end = static_cast<uint64_t>(count) << 32;
+    const bool noiseFollowsTone = (registers_.noise & 3u) == 3u;
+    while (nextTick_ < end)
+    {
+        const uint64_t ticksLeft = (end - nextTick_ - 1) / tickStep_ + 1;
+        uint64_t k = std::min<uint64_t>({ counters_.tone[0], counters_.tone[1], counters_.tone[2], ticksLeft });
+        if (! noiseFollowsTone)
+            k = std::min<uint64_t>(k, counters_.noise);
+        const auto ticks = static_cast<uint32_t>(k);
+        const uint64_t at = nextTick_ + (k - 1) * tickStep_;
+        nextTick_ += k * tickStep_;
+
+        for (int c = 0; c < 3; ++c)
+        {
+            counters_.tone[c] -= ticks;
+            if (counters_.tone[c] == 0)
+            {
+                counters_.tone[c] = tonePeriod(c);
+                counters_.toneHigh[c] ^= 1u;
+                if (c == 2 && noiseFollowsTone && counters_.toneHigh[c] != 0)
+                    shiftNoise();
+            }
+        }
+        if (! noiseFollowsTone)
+        {
+            counters_.noise -= ticks;
+            if (counters_.noise == 0)
+            {
+                counters_.noise = noisePeriod();
+                shiftNoise();
+            }
+        }
+        const float now = level();
+        if (now != heard_)
+        {
+            steps_.addStep(at, now - heard_);
+            heard_ = now;
+        }
+    }
+}
+
+void Psg::render(float* out, int count)
+{
+    while (count > 0)
+    {
+        const int n = std::min(count, BandLimitedSteps::blockSize);
+        runBlock(n);
+        steps_.read(out, n);
+        nextTick_ -= static_cast<uint64_t>(n) << 32;
+        out += n;
+        count -= n;
+    }
+}
+} // namespace psg
