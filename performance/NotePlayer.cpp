@@ -51,6 +51,7 @@ void NotePlayer::prepare (double sampleRate) noexcept
     glide = {};
     rpnMsb = rpnLsb = 127;
     nrpnSelected = false;
+    sampleSelection = {};
 }
 
 void NotePlayer::setSettings (const Settings& wanted) noexcept
@@ -68,6 +69,7 @@ void NotePlayer::setSettings (const Settings& wanted) noexcept
     {
         rpnMsb = rpnLsb = 127;
         nrpnSelected = false;
+        sampleSelection = {};
     }
 }
 
@@ -145,21 +147,48 @@ void NotePlayer::communityController (int number, int value) noexcept
 {
     switch (number)
     {
-        case 101: rpnMsb = value; nrpnSelected = false; return;
-        case 100: rpnLsb = value; nrpnSelected = false; return;
+        case 101:
+        case 100:
+        {
+            (number == 101 ? rpnMsb : rpnLsb) = value;
+            nrpnSelected = false;
+            if (value != 127)
+            {
+                (number == 101 ? sampleSelection.msb : sampleSelection.lsb) = value;
+                sampleSelection.nrpn = false;
+                sampleSelection.entered = false;
+            }
+            return;
+        }
         case 99:
-        case 98: nrpnSelected = true; return;
+        case 98:
+            nrpnSelected = true;
+            sampleSelection.nrpn = true;
+            sampleSelection.entered = false;
+            return;
         case 6:
         case 38:
+        {
+            const bool null = rpnMsb == 127 && rpnLsb == 127 && ! nrpnSelected;
+            if (! sampleSelection.entered)
+            {
+                sampleSelection.entered = true;
+                sampleSelection.afterNull = null;
+            }
+            const bool recovered = null && sampleSelection.afterNull;
+            const bool nrpn = recovered ? sampleSelection.nrpn : nrpnSelected;
+            const int msb = recovered ? sampleSelection.msb : rpnMsb;
+            const int lsb = recovered ? sampleSelection.lsb : rpnLsb;
             // Only RPN 0, the bend range: semitones on the data entry MSB, cents on the LSB
             // (rounded to the nearest semitone, the range being whole semitones here).
-            if (nrpnSelected || rpnMsb != 0 || rpnLsb != 0)
+            if (nrpn || msb != 0 || lsb != 0)
                 return;
             if (number == 6)
                 rpnSemitones = value;
             out.editSound ({ SoundField::bendRange, -1,
                              std::min (12, rpnSemitones + (number == 38 && value >= 50 ? 1 : 0)) });
             return;
+        }
         case stereoController:
             current.stereo = static_cast<Stereo> (stereoStep (value));
             out.stereoChanged (current.stereo);
@@ -386,6 +415,8 @@ int NotePlayer::samplesUntilUpdate() const noexcept
 
 void NotePlayer::advance (int samples) noexcept
 {
+    if (samples > 0)
+        sampleSelection = {};
     if (! glide.active || samples <= 0)
         return;
     glide.elapsed = static_cast<int32_t> (std::min<int64_t> (int64_t { glide.elapsed } + samples, glide.total));

@@ -115,6 +115,21 @@ private:
     bool nrpnSelected = false;
     int rpnSemitones = 0;
 
+    // The parameter selected at the sample now playing, before any null RPN (127/127) of that
+    // sample. A sequencer sends "select, data entry, null" at one tick, but a host that carries
+    // controllers as parameters (VST3) hands on one sample's controllers grouped by controller,
+    // so the null may come before the data entry: a data entry after a null still goes to the
+    // parameter chosen at its own sample, unless the choice's first data entry came before the
+    // null (then the controllers came in order). Forgotten whenever time moves, so a null at an
+    // earlier sample still ends the selection.
+    struct SampleSelection
+    {
+        int msb = 127, lsb = 127;
+        bool nrpn = false;
+        bool entered = false;    // a data entry came since the choice
+        bool afterNull = false;  // the first of them came after the null
+    } sampleSelection;
+
     friend struct ::ProcessorTestAccess;
 };
 } // namespace performance

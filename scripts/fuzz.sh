@@ -23,7 +23,7 @@ else
     CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_FUZZ=ON \
         -DBRAKKA_BUILD_BENCH=OFF "-DBRAKKA_TEST_AREAS=fuzz" >/dev/null
 fi
-targets=(chip chipscript state vst3state lv2state midi midifile patch vgm drumsample)
+targets=(chip chipscript state vst3state lv2state midi midifile patch wopn vgm drumsample)
 [ -n "$only" ] && targets=("$only")
 cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]/#/fuzz_}"
 

@@ -104,6 +104,12 @@ void* operator new (size_t size, std::align_val_t a) { return allocateAligned (s
 void* operator new[] (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
+// Clang declares the sized forms in <new> only with -fsized-deallocation (off by default in
+// clang 14); they replace the library's all the same, so a caller built with them is covered.
+void operator delete (void* p, size_t) noexcept;
+void operator delete[] (void* p, size_t) noexcept;
+void operator delete (void* p, size_t, std::align_val_t) noexcept;
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept;
 void operator delete (void* p, size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, size_t) noexcept { std::free (p); }
 void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }

@@ -103,11 +103,11 @@ TEST_F (PerformanceRender, SettingsSurviveSaveAndRestore)
     EXPECT_EQ (settingsIn (second), expected);
 }
 
-TEST (PerformanceHosted, CommunityControllerMovesAParameterTheHostSees)
+namespace
 {
-    auto plugin = loadOrFail();
-    ASSERT_NE (plugin, nullptr);
-    auto xml = savedXml (*plugin);
+void communityMapOn (juce::AudioPluginInstance& plugin)
+{
+    auto xml = savedXml (plugin);
     ASSERT_NE (xml, nullptr);
     performance::Settings settings;
     settings.ccMap = performance::CcMap::community;
@@ -115,7 +115,15 @@ TEST (PerformanceHosted, CommunityControllerMovesAParameterTheHostSees)
     juce::MemoryBlock own;
     juce::AudioProcessor::copyXmlToBinary (*xml, own);
     const auto host = hostStateWithComponent (own);
-    plugin->setStateInformation (host.getData(), (int) host.getSize());
+    plugin.setStateInformation (host.getData(), (int) host.getSize());
+}
+} // namespace
+
+TEST (PerformanceHosted, CommunityControllerMovesAParameterTheHostSees)
+{
+    auto plugin = loadOrFail();
+    ASSERT_NE (plugin, nullptr);
+    communityMapOn (*plugin);
 
     auto* level = byName (*plugin, "Op1 Level (0 = loud)");
     ASSERT_NE (level, nullptr);
@@ -136,4 +144,30 @@ TEST (PerformanceHosted, CommunityControllerMovesAParameterTheHostSees)
     EXPECT_GT (listener.changes.load(), 0);
     EXPECT_NE (level->getValue(), before);
     EXPECT_EQ (level->getText (level->getValue(), 100), "27");
+}
+
+// A sequencer sends a whole RPN at one tick. VST3 carries controllers as parameters, and the
+// wrapper hands one sample's controllers on grouped by controller: the null comes before the
+// data entry, which must still set the range.
+TEST (PerformanceHosted, RpnSentAtOneTickSetsTheBendRange)
+{
+    for (const int gap : { 0, 96 })
+    {
+        auto plugin = loadOrFail();
+        ASSERT_NE (plugin, nullptr);
+        communityMapOn (*plugin);
+        auto* range = byName (*plugin, "Pitch bend range");
+        ASSERT_NE (range, nullptr);
+        ASSERT_EQ (range->getText (range->getValue(), 100), "2");
+
+        juce::MidiBuffer midi;
+        int at = 10;
+        for (const auto& [number, value] : { std::pair { 101, 0 }, { 100, 0 }, { 6, 12 }, { 38, 0 }, { 101, 127 }, { 100, 127 } })
+        {
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, number, value), at);
+            at += gap;
+        }
+        render (*plugin, 2048, midi);
+        EXPECT_EQ (range->getText (range->getValue(), 100), "12") << gap << " samples apart";
+    }
 }

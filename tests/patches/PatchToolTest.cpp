@@ -1,5 +1,6 @@
 // brakka-patch run as a musician runs it: the built executable, its output and exit code.
 #include "PatchFixtures.h"
+#include "WopnFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,8 @@ TEST_F (PatchTool, BadInputGivesOneLineAndNoOutputFile)
         { "factory", dir.path.string(), "--format", "y12" },
         { "factory", path ("broken.tfi"), "--format", "dmp" },
         { "show", "factory:0", "--voice", "1" },
+        { "bank", path ("broken.tfi") },
+        { "bank", path ("absent.wopn") },
         { "frobnicate" },
     };
     for (const auto& args : cases)
@@ -133,4 +136,22 @@ TEST_F (PatchTool, BadInputGivesOneLineAndNoOutputFile)
     }
     EXPECT_FALSE (std::filesystem::exists (path ("out.vgi")));
     EXPECT_FALSE (std::filesystem::exists (path ("out.vgi.part")));
+}
+
+TEST_F (PatchTool, BankListsItsSetsAndTheirInstruments)
+{
+    SetBytes gm { "GM", 0, 0, {} }, drums { "Drums", 0, 127, {} };
+    gm.instruments[36] = slap();
+    drums.instruments[38].name = "Snare";
+    drums.instruments[38].percussionNote = 60;
+    drums.instruments[38].keyOn = 120;
+    writeFile (path ("gm.wopn"), bankBytes (2, 0x08 | 2, { gm }, { drums }));
+    const auto r = run ({ "bank", path ("gm.wopn") });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_EQ (r.err, "");
+    EXPECT_EQ (r.out, "WOPN version 2: 1 melodic and 1 percussion sets, LFO on (rate 2)\n"
+                      "melodic set 0 (MSB 0, LSB 0): GM\n"
+                      "   36\tSlap Bass\n"
+                      "percussion set 0 (MSB 127, LSB 0): Drums\n"
+                      "   38\tSnare (sounds at note 60)\n");
 }

@@ -182,3 +182,60 @@ TEST (NotePlayerControllers, RpnZeroSetsTheBendRangeAndNothingElseDoes)
     EXPECT_TRUE (off.out.stereos.empty());
     EXPECT_TRUE (off.out.writes.empty());
 }
+
+// A sequencer sends a whole RPN at one tick: select, data entry, null. A host that carries the
+// controllers as parameters (VST3) hands on one sample's controllers grouped by controller, so the
+// null can come before the data entry; within one sample the entry still counts. A null at an
+// earlier sample still ends the selection.
+TEST (NotePlayerControllers, RpnDataEntryCountsWhateverFollowsItAtItsSample)
+{
+    using Cc = std::pair<int, int>;
+    constexpr int gap = -1; // a sample passes
+    struct Case
+    {
+        const char* name;
+        std::vector<Cc> controllers;
+        std::vector<int> ranges;
+    };
+    const Case cases[] {
+        { "in order", { { 101, 0 }, { 100, 0 }, { 6, 12 }, { 38, 0 }, { 101, 127 }, { 100, 127 } }, { 12, 12 } },
+        { "grouped by controller", { { 101, 0 }, { 101, 127 }, { 100, 0 }, { 100, 127 }, { 6, 12 }, { 38, 0 } }, { 12, 12 } },
+        { "a second part at the same sample",
+          { { 101, 0 }, { 101, 127 }, { 100, 0 }, { 100, 127 }, { 6, 12 }, { 101, 0 }, { 101, 127 }, { 100, 0 }, { 100, 127 }, { 6, 5 } },
+          { 12, 5 } },
+        { "null a sample before", { { 101, 0 }, { 100, 0 }, { 101, 127 }, { 100, 127 }, { gap, 0 }, { 6, 12 } }, {} },
+        { "selection a sample before the null", { { 101, 0 }, { 100, 0 }, { gap, 0 }, { 101, 127 }, { 100, 127 }, { 6, 12 } }, {} },
+        { "entry after its sample", { { 101, 0 }, { 101, 127 }, { 100, 0 }, { 100, 127 }, { gap, 0 }, { 6, 12 } }, {} },
+        { "NRPN grouped", { { 99, 0 }, { 98, 0 }, { 101, 127 }, { 100, 127 }, { 6, 12 } }, {} },
+        { "another RPN grouped", { { 101, 0 }, { 101, 127 }, { 100, 1 }, { 100, 127 }, { 6, 12 } }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        Settings community;
+        community.ccMap = CcMap::community;
+        Fixture f (community);
+        run (f.player, f.out, 100, 512);
+        for (const auto& [number, value] : c.controllers)
+            if (number == gap)
+                run (f.player, f.out, 1, 512);
+            else
+                send (f.player, { 0xb0, static_cast<uint8_t> (number), static_cast<uint8_t> (value) });
+        std::vector<int> ranges;
+        for (const auto& e : f.out.edits)
+            if (e.field == SoundField::bendRange)
+                ranges.push_back (e.value);
+        EXPECT_EQ (ranges, c.ranges) << c.name;
+    }
+
+    // What the range is for: a full bend after the grouped RPN moves the note 12 semitones.
+    Settings community;
+    community.ccMap = CcMap::community;
+    Fixture f (community);
+    for (const auto& cc : { Cc { 101, 0 }, { 101, 127 }, { 100, 0 }, { 100, 127 }, { 6, 12 }, { 38, 0 } })
+        send (f.player, { 0xb0, static_cast<uint8_t> (cc.first), static_cast<uint8_t> (cc.second) });
+    send (f.player, { 0xe0, 0x7f, 0x7f });
+    send (f.player, { 0x90, 60, 100 });
+    const int bent = f.out.pitches().back().second;
+    EXPECT_GT (bent, directPitch (71));
+    EXPECT_LE (bent, directPitch (72)) << "the wheel's top is a hair short of 12";
+}

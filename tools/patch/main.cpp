@@ -4,11 +4,13 @@
 //   brakka-patch list FILE                  the voices of a file, one per line
 //   brakka-patch convert IN OUT             by extension; IN may be factory:N or factory:NAME
 //   brakka-patch factory DIR --format F     all 46 factory sounds as F files in DIR
+//   brakka-patch bank FILE                  a WOPN bank's sets and instruments
 //
 // Errors are one line on stderr with a non-zero exit; outputs go through a temporary file.
 #include "FactoryPresets.h"
 #include "PatchFile.h"
 #include "PatchParameters.h"
+#include "WopnBank.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -21,7 +23,8 @@ namespace
 constexpr const char* programName = "brakka-patch";
 
 constexpr const char* usageText =
-    "usage: %s show FILE [--voice N] | list FILE | convert IN OUT | factory DIR --format tfi|vgi|dmp|opm\n";
+    "usage: %s show FILE [--voice N] | list FILE | convert IN OUT | factory DIR --format tfi|vgi|dmp|opm"
+    " | bank FILE.wopn\n";
 
 int usage()
 {
@@ -218,6 +221,39 @@ int factory (const std::vector<std::string>& args)
     std::printf ("wrote %d sounds to %s\n", numFactoryPresets, args[0].c_str());
     return 0;
 }
+// Every set of the bank with its bank select numbers, then its instruments that are not empty
+// slots: a program number (or a percussion set's note) and the instrument's name.
+int bank (const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return usage();
+    const auto read = patches::readWopnFile (args[0]);
+    if (! read.ok())
+        return fail (read.error);
+    printNotes (read.notes);
+    const auto& b = read.bank;
+    std::printf ("WOPN version %d: %zu melodic and %zu percussion sets, LFO %s (rate %d)%s\n", b.version,
+                 b.melodic.size(), b.percussion.size(), b.lfoOn ? "on" : "off", b.lfoRate, b.opna ? ", for the OPNA" : "");
+    for (const auto* kind : { &b.melodic, &b.percussion })
+        for (size_t k = 0; k < kind->size(); ++k)
+        {
+            const bool drums = kind == &b.percussion;
+            const auto& set = (*kind)[k];
+            std::printf ("%s set %zu (MSB %d, LSB %d)%s%s\n", drums ? "percussion" : "melodic", k, set.msb, set.lsb,
+                         set.name.empty() ? "" : ": ", set.name.c_str());
+            for (size_t i = 0; i < set.instruments.size(); ++i)
+            {
+                const auto& instrument = set.instruments[i];
+                if (instrument.blank)
+                    continue;
+                if (drums)
+                    std::printf ("  %3zu\t%s (sounds at note %d)\n", i, instrument.name.c_str(), instrument.percussionNote);
+                else
+                    std::printf ("  %3zu\t%s\n", i, instrument.name.c_str());
+            }
+        }
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -239,5 +275,7 @@ int main (int argc, char** argv)
         return convert (args);
     if (command == "factory")
         return factory (args);
+    if (command == "bank")
+        return bank (args);
     return usage();
 }
