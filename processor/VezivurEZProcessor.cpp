@@ -225,9 +225,9 @@ const juce::String VezivurEZProcessor::getName() const { return "BrakkaLabs FM";
 void VezivurEZProcessor::prepareToPlay (double sampleRate, int)
 {
     chip.reset (sampleRate);
-    resampler.prepare (sampleRate);
+    hqLatency.store (resampler.prepare (sampleRate) ? resampler.latencySamples() : 0);
     hqActive = hqWanted.load() && resampler.isPrepared();
-    setLatencySamples (hqActive ? resampler.latencySamples() : 0);
+    setLatencySamples (hqActive ? hqLatency.load() : 0);
     clearChipImage();
     recorder = nullptr; // a take in progress starts again, from this fresh chip, at the next block
     recorderInUse.store (nullptr);
@@ -254,7 +254,7 @@ void VezivurEZProcessor::setHqResampling (bool on)
 {
     hqWanted.store (on);
     // Before the first prepareToPlay the host rate is not known yet; prepareToPlay reports it then.
-    setLatencySamples (on && resampler.isPrepared() ? resampler.latencySamples() : 0);
+    setLatencySamples (on ? hqLatency.load() : 0);
 }
 
 double VezivurEZProcessor::getTailLengthSeconds() const { return 2.0; }

@@ -157,6 +157,7 @@ private:
     // the audio thread takes no allocation.
     ChipResampler resampler;
     std::atomic<bool> hqWanted { false };
+    std::atomic<int> hqLatency { 0 }; // the resampler's, once prepared; read on any thread
     bool hqActive = false; // the audio thread's copy, taken at the start of a block
     performance::Console console { *this };
     uint32_t appliedPerformance = performance::pack ({});

@@ -304,8 +304,9 @@ TEST (State, WellFormedNonAsciiTextStillLoads)
 TEST (State, ARestoredStateRestoresAsItself)
 {
     const char* blocks[] = {
-        "<PARAMS program=\"3\"><PARAM id=\"alg\" value=\"4.0\"/>"
-        "<PARAM id=\"gain\" value=\"9.0\" id=\"op2_am\" value=\"1.0\"/><PARAM id=\"op2_ar\" value=\"31.0\"/></PARAMS>",
+        // One block in two lines; the brackets tell clang the joined literals are meant.
+        ("<PARAMS program=\"3\"><PARAM id=\"alg\" value=\"4.0\"/>"
+         "<PARAM id=\"gain\" value=\"9.0\" id=\"op2_am\" value=\"1.0\"/><PARAM id=\"op2_ar\" value=\"31.0\"/></PARAMS>"),
         "<PARAMS><PARAM id=\"fb\" value=\"1\"/><PARAM id=\"fb\" value=\"6\"/><PARAM id=\"gain\"/></PARAMS>",
         "<PARAMS program=\"5\"><PARAM value=\"3\"/><PARAM id=\"unknown\" value=\"3\"/><OTHER id=\"fb\" value=\"2\"/></PARAMS>",
     };
