@@ -11,6 +11,7 @@ bool ChipResampler::prepare(double hostRate)
     const double ratio = hostRate / FMChip::chipRate;
     if (resampler_.setup(ratio, 2, filterHalfLength) != 0)
         return false;
+    hostRate_ = hostRate;
     // The library's half length in chip samples: wider than asked when the host rate is lower.
     const auto half = static_cast<double>(resampler_.inpsize() / 2);
     // A write reaches the chip half a filter (less the centre sample) ahead of the sample the
@@ -26,8 +27,12 @@ void ChipResampler::reset()
     if (!prepared_)
         return;
     resampler_.reset();
-    // With half - 1 zeros ahead of it, chip sample 0 sits at the filter's centre for output 0.
-    primingLeft_ = static_cast<uint32_t>(resampler_.inpsize() / 2 - 1);
+    // Zeros ahead of chip sample 0, and where the first output lies between input samples, so a
+    // write before the first output is heard as late as any later one: a whole filter of inputs
+    // less one chip step. (Steady, a write lands half a filter ahead of the output being made.)
+    const double ahead = 2.0 * (resampler_.inpsize() / 2) - FMChip::chipRate / hostRate_;
+    primingLeft_ = static_cast<uint32_t>(std::ceil(ahead));
+    resampler_.set_phase(std::ceil(ahead) - ahead);
 }
 
 void ChipResampler::render(FMChip& chip, float* left, float* right, int count)

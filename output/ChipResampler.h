@@ -50,6 +50,7 @@ private:
     VResampler resampler_;
     bool prepared_ = false;
     int latency_ = 0;
+    double hostRate_ = 48000.0;
     uint32_t primingLeft_ = 0;        // zeros still to go in before the first chip sample
     float input_[2] = {};             // the chip sample being handed over, interleaved
     float scratch_[2 * scratchFrames] = {};

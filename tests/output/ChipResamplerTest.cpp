@@ -144,13 +144,15 @@ double halfwayPoint(const std::vector<float>& x, float low, float high)
 // reaches half height latencySamples() later on the HQ path than on the linear one. (Both paths
 // are symmetric around a chip sample, so the halfway point is where the step lies.) Each path
 // puts a write on a whole chip sample, so one write may differ by up to one chip sample from
-// the delay, which is the average.
+// the delay, which is the average; the reported delay is rounded, and the linear path's step,
+// which rises within one host sample, is found to half a sample. A write before the first
+// output is heard as late as any.
 TEST(ChipResampler, ReportsItsDelay)
 {
     for (const double rate : {22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0})
+    for (const int lead : {0, 1000})
     {
         constexpr int length = 4096;
-        constexpr int lead = 1000;
         std::vector<float> out[2];
         int latency = 0;
         for (const bool hq : {false, true})
@@ -176,8 +178,8 @@ TEST(ChipResampler, ReportsItsDelay)
         }
         const float high = out[0].back();
         const double measured = halfwayPoint(out[1], 0.0f, high) - halfwayPoint(out[0], 0.0f, high);
-        std::printf("%.0f Hz: reported %d samples, measured %.2f\n", rate, latency, measured);
-        EXPECT_NEAR(measured, latency, 0.5 + rate / FMChip::chipRate) << rate;
+        std::printf("%.0f Hz, step at %d: reported %d samples, measured %.2f\n", rate, lead, latency, measured);
+        EXPECT_NEAR(measured, latency, 1.0 + rate / FMChip::chipRate) << rate << " Hz, step at " << lead;
     }
 }
 
