@@ -51,6 +51,7 @@ target_link_libraries(BrakkaLabsFM
         juce::juce_gui_extra
     PUBLIC
         brakka_chip
+        brakka_output
         brakka_performance
         juce::juce_recommended_config_flags)
 

@@ -376,6 +376,17 @@ juce::PopupMenu VezivurEZEditor::programMenuItems()
     items.addItem (std::move (drumsItem));
 
     items.addItem (console.vgmMenuItem());
+
+    // How the chip's stream reaches the host's rate: ticked, the band-limited resampler.
+    juce::PopupMenu::Item hqItem ("HQ resampling");
+    hqItem.itemID = hqResamplingItemId;
+    hqItem.isTicked = processor.isHqResampling();
+    hqItem.action = [safeThis = juce::Component::SafePointer<VezivurEZEditor> (this)]
+    {
+        if (auto* editor = safeThis.getComponent())
+            editor->processor.setHqResampling (! editor->processor.isHqResampling());
+    };
+    items.addItem (std::move (hqItem));
     return items;
 }
 

@@ -114,6 +114,7 @@ private:
     bool showDropTarget (const juce::StringArray& files, int x, int y);
     // What the program box's menu offers beside the sound files.
     juce::PopupMenu programMenuItems();
+    static constexpr int hqResamplingItemId = 904;
     void addOperatorControls (int operatorIndex);
     void addChoices (juce::ComboBox& box, const juce::String& parameterId);
     void refreshControls();

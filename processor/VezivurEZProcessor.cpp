@@ -18,6 +18,8 @@
 namespace
 {
 constexpr double defaultHostRate = 48000.0;
+// The saved state's attribute for the rate conversion, present only when it is "hq".
+const juce::Identifier resamplingId { "resampling" };
 
 // Operators 1-4 live at register offsets +0, +8, +4, +12.
 constexpr int operatorOffsets[4] { 0, 8, 4, 12 };
@@ -223,6 +225,9 @@ const juce::String VezivurEZProcessor::getName() const { return "BrakkaLabs FM";
 void VezivurEZProcessor::prepareToPlay (double sampleRate, int)
 {
     chip.reset (sampleRate);
+    hqLatency.store (resampler.prepare (sampleRate) ? resampler.latencySamples() : 0);
+    hqActive = hqWanted.load() && resampler.isPrepared();
+    setLatencySamples (hqActive ? hqLatency.load() : 0);
     clearChipImage();
     recorder = nullptr; // a take in progress starts again, from this fresh chip, at the next block
     recorderInUse.store (nullptr);
@@ -244,6 +249,13 @@ void VezivurEZProcessor::prepareToPlay (double sampleRate, int)
 }
 
 void VezivurEZProcessor::releaseResources() { prepared.store (false); }
+
+void VezivurEZProcessor::setHqResampling (bool on)
+{
+    hqWanted.store (on);
+    // Before the first prepareToPlay the host rate is not known yet; prepareToPlay reports it then.
+    setLatencySamples (on ? hqLatency.load() : 0);
+}
 
 double VezivurEZProcessor::getTailLengthSeconds() const { return 2.0; }
 bool VezivurEZProcessor::acceptsMidi() const { return true; }
@@ -318,6 +330,13 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         }
     }
     console.setPads (pads.acquire());
+    if (const bool hq = hqWanted.load() && resampler.isPrepared(); hq != hqActive)
+    {
+        // The filter starts empty; from the linear path the sound moves by the latency the
+        // message thread has told the host.
+        hqActive = hq;
+        resampler.reset();
+    }
     outputGain.setTargetValue (juce::Decibels::decibelsToGain (raw (params::gain)));
 
     if (numChannels == 0)
@@ -348,7 +367,11 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             // whatever the host's block size.
             const int n = std::min ({ target - renderPosition, maxRenderChunk, console.samplesUntilUpdate() });
             float* const l = left + renderPosition;
-            chip.render (l, right != nullptr ? right + renderPosition : monoScratch, n);
+            float* const r = right != nullptr ? right + renderPosition : monoScratch;
+            if (hqActive)
+                resampler.render (chip, l, r, n);
+            else
+                chip.render (l, r, n);
             if (right == nullptr)
                 for (int i = 0; i < n; ++i)
                     l[i] = (l[i] + monoScratch[i]) * 0.5f;
@@ -854,6 +877,8 @@ void VezivurEZProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
     state.setProperty ("program", currentProgram.load (std::memory_order_relaxed), nullptr);
+    if (isHqResampling())
+        state.setProperty (resamplingId, "hq", nullptr);
     // Only a changed setting is written: at the defaults the state is byte for byte what it was
     // before the instrument had these settings.
     if (const auto settings = getPerformanceSettings(); settings != performance::Settings {})
@@ -911,6 +936,10 @@ void VezivurEZProcessor::setStateInformation (const void* data, int sizeInBytes)
                                                   || child.hasType (PartBank::elementType) || child.hasType (drumpadstate::elementType))
             tree.removeChild (i, nullptr);
     currentProgram.store (programFromState (tree.getProperty ("program", 0).toString()), std::memory_order_relaxed);
+    // Anything but "hq", missing or damaged, is the linear default. Kept out of the value tree,
+    // which would otherwise carry a stale copy into the next save.
+    setHqResampling (tree.getProperty (resamplingId).toString() == "hq");
+    tree.removeProperty (resamplingId, nullptr);
     parameters.replaceState (tree);
 
     // The value tree skips a parameter whose restored value equals the one it holds, but an

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ChipResampler.h"
 #include "Console.h"
 #include "FMChip.h"
 #include "PadExchange.h"
@@ -70,6 +71,13 @@ public:
     // at the next audio block. MIDI controllers may change the stereo output on the audio thread.
     performance::Settings getPerformanceSettings() const noexcept;
     void setPerformanceSettings (const performance::Settings& settings) noexcept;
+
+    // How the chip's 53267 Hz stream reaches the host's rate: linearly (the default, as it always
+    // has) or through the HQ resampler, which keeps the images of upper partials out of the
+    // audible band and reports its delay to the host. Saved with the project. The audio thread
+    // takes a change at its next block; message thread.
+    bool isHqResampling() const noexcept { return hqWanted.load (std::memory_order_relaxed); }
+    void setHqResampling (bool on);
 
     // Multi mode's parts (0-5, on MIDI and FM channels 1-6). The host parameters are the selected
     // part's sound: selecting a part keeps the controls' sound with the part they belonged to and
@@ -145,6 +153,12 @@ private:
     bool rawBool (int parameterIndex) const noexcept;
 
     FMChip chip;
+    // Prepared with the host rate in prepareToPlay whatever the setting, so switching to HQ on
+    // the audio thread takes no allocation.
+    ChipResampler resampler;
+    std::atomic<bool> hqWanted { false };
+    std::atomic<int> hqLatency { 0 }; // the resampler's, once prepared; read on any thread
+    bool hqActive = false; // the audio thread's copy, taken at the start of a block
     performance::Console console { *this };
     uint32_t appliedPerformance = performance::pack ({});
     std::array<uint32_t, numParts> appliedParts {};

@@ -39,6 +39,12 @@ void ChipRenderer::writePsg (uint8_t byte)
         psg_.write (byte);
 }
 
+bool ChipRenderer::setHqResampling (bool on)
+{
+    hq_ = on && resampler_.prepare (static_cast<double> (rate_));
+    return hq_ == on;
+}
+
 bool ChipRenderer::advance (uint64_t samples)
 {
     vgmTime_ += samples;
@@ -47,7 +53,10 @@ bool ChipRenderer::advance (uint64_t samples)
     while (framesOut_ < target)
     {
         const auto n = static_cast<size_t> (std::min<uint64_t> (chunk, target - framesOut_));
-        chip_.render (left_.data(), right_.data(), static_cast<int> (n));
+        if (hq_)
+            resampler_.render (chip_, left_.data(), right_.data(), static_cast<int> (n));
+        else
+            chip_.render (left_.data(), right_.data(), static_cast<int> (n));
         if (hasPsg_)
         {
             psg_.render (psgOut_.data(), static_cast<int> (n));

@@ -2,6 +2,7 @@
 
 #include "VgmPlayer.h"
 
+#include "ChipResampler.h"
 #include "FMChip.h"
 #include "Psg.h"
 
@@ -29,10 +30,18 @@ public:
 
     uint64_t framesOut() const { return framesOut_; }
 
+    // Converts the chip's stream with the HQ resampler instead of linearly, from the next output
+    // on; false (and linear) when it cannot serve the rate. Its sound comes latencySamples()
+    // output frames after the writes; linear has no such delay.
+    bool setHqResampling (bool on);
+    int latencySamples() const { return hq_ ? resampler_.latencySamples() : 0; }
+
 private:
     static constexpr size_t chunk = 4096;
 
     FMChip chip_;
+    ChipResampler resampler_;
+    bool hq_ = false;
     uint32_t rate_;
     Output output_;
     uint64_t vgmTime_ = 0;

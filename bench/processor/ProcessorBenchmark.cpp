@@ -29,7 +29,7 @@ void makeBright (VezivurEZProcessor& p)
     }
 }
 
-void processBlockSixVoices (benchmark::State& state)
+void sixVoices (benchmark::State& state, bool hq)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     VezivurEZProcessor proc;
@@ -37,6 +37,7 @@ void processBlockSixVoices (benchmark::State& state)
         makeFactoryBright (proc);
     else
         makeBright (proc);
+    proc.setHqResampling (hq);
     proc.setPlayConfigDetails (0, 2, rate, blockSize);
     proc.prepareToPlay (rate, blockSize);
 
@@ -55,7 +56,14 @@ void processBlockSixVoices (benchmark::State& state)
     state.counters["realtime_x"] = benchmark::Counter ((double) blockSize / rate * (double) state.iterations(),
                                                        benchmark::Counter::kIsRate);
 }
+
+void processBlockSixVoices (benchmark::State& state) { sixVoices (state, false); }
 BENCHMARK (processBlockSixVoices)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+// The same with the HQ rate conversion: its realtime_x against the linear one's above is what
+// the band-limited filter costs.
+void processBlockSixVoicesHq (benchmark::State& state) { sixVoices (state, true); }
+BENCHMARK (processBlockSixVoicesHq)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 // A legato lead gliding without pause, touch-sensitive and driven by controllers: the chunked
 // render of a glide (a frequency write every millisecond) at a large and a small host block.

@@ -102,6 +102,12 @@ void* operator new[] (size_t size, const std::nothrow_t&) noexcept
 }
 void* operator new (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+// Clang leaves sized deallocation off unless asked, and with it these two declarations; a test
+// built with JUCE's warning flags would otherwise take them for functions nobody declared.
+void operator delete (void* p, size_t) noexcept;
+void operator delete[] (void* p, size_t) noexcept;
+void operator delete (void* p, size_t, std::align_val_t) noexcept;
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept;
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 // Clang declares the sized forms in <new> only with -fsized-deallocation (off by default in

@@ -118,3 +118,33 @@ TEST (EditorPerformance, ChangesReachTheProcessorAndTheProcessorsReachTheScreen)
     editortest::runMessageLoop (PerformanceScreen::refreshIntervalMs * 3);
     EXPECT_EQ (screen->getShownSettings().stereo, Stereo::right);
 }
+
+// The rate conversion has no control of its own: a ticked item of the program box's menu.
+TEST (EditorPerformance, TheProgramMenuTicksAndSwitchesHqResampling)
+{
+    Fixture f;
+    auto a = f.access();
+    const auto hqItem = [&a]
+    {
+        const auto items = a.programMenuItems();
+        for (juce::PopupMenu::MenuItemIterator it (items); it.next();)
+            if (it.getItem().text == "HQ resampling")
+                return it.getItem();
+        return juce::PopupMenu::Item();
+    };
+    auto item = hqItem();
+    ASSERT_EQ (item.text, "HQ resampling");
+    EXPECT_NE (item.itemID, 0);
+    EXPECT_FALSE (item.isTicked);
+    ASSERT_TRUE (item.action != nullptr);
+
+    item.action();
+    EXPECT_TRUE (f.processor->isHqResampling());
+    EXPECT_GT (f.processor->getLatencySamples(), 0);
+    EXPECT_TRUE (hqItem().isTicked);
+
+    hqItem().action();
+    EXPECT_FALSE (f.processor->isHqResampling());
+    EXPECT_EQ (f.processor->getLatencySamples(), 0);
+    EXPECT_FALSE (hqItem().isTicked);
+}

@@ -74,7 +74,7 @@ outputs_of() {
     brakka-vgm | brakka-chipscript)
         while [ $# -gt 0 ]; do
             case "$1" in
-            -r | --rate | --ladder | --loops | --seconds | --format) shift ;;
+            -r | --rate | --ladder | --loops | --seconds | --format | --resampling) shift ;;
             -*) ;;
             *) positional+=("$1") ;;
             esac

@@ -159,3 +159,96 @@ TEST_F (RenderTool, PlaysTheSoundOfASoundFile)
     EXPECT_TRUE (bad.output.contains ("42 bytes")) << bad.output;
     EXPECT_FALSE (refused.exists());
 }
+
+// A newcomer's first bounce of the README's console song, with no options: a float file that keeps
+// every peak, where the same bounce in 24-bit PCM clips and says so.
+TEST_F (RenderTool, TheDefaultFileOfADenseSongIsNotClipped)
+{
+    const auto song = juce::File (juce::String::fromUTF8 (BRAKKA_EXAMPLES)).getChildFile ("console.mid");
+    const auto out = dir.getChildFile ("console.wav");
+    const auto run = runRenderer ({ "-m", song.getFullPathName(), "--multi", "--drums", "-o", out.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("32-bit float")) << run.output;
+    EXPECT_FALSE (run.output.contains ("clipped")) << run.output;
+    auto reader = openWav (out);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    // Louder than full scale somewhere (the song that clipped), and no sample stuck at a limit:
+    // a clipped file holds its largest value on runs of neighbouring samples.
+    float peak = 0.0f;
+    int atPeakTwice = 0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        peak = std::max (peak, audio.getMagnitude (ch, 0, audio.getNumSamples()));
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 1; i < audio.getNumSamples(); ++i)
+            if (std::abs (audio.getSample (ch, i)) >= peak && std::abs (audio.getSample (ch, i - 1)) >= peak)
+                ++atPeakTwice;
+    EXPECT_GT (peak, 1.0f);
+    EXPECT_EQ (atPeakTwice, 0);
+
+    const auto pcm = dir.getChildFile ("console-24.wav");
+    const auto clipped = runRenderer ({ "-m", song.getFullPathName(), "--multi", "--drums", "--pcm24", "-o", pcm.getFullPathName() });
+    ASSERT_EQ (clipped.exitCode, 0) << clipped.output;
+    EXPECT_TRUE (clipped.output.contains ("24-bit file is clipped")) << clipped.output;
+    auto pcmReader = openWav (pcm);
+    ASSERT_NE (pcmReader, nullptr);
+    EXPECT_EQ (pcmReader->bitsPerSample, 24u);
+    EXPECT_FALSE (pcmReader->usesFloatingPointData);
+}
+
+// --resampling hq: the plug-in's delay comes out of the file, which lines up with the linear bounce
+// sample for sample and is as long; a saved state keeps the setting.
+TEST_F (RenderTool, HqResamplingLinesUpWithLinearAndTravelsInTheState)
+{
+    const auto midi = writeMidi ("a4.mid");
+    const auto linear = dir.getChildFile ("linear.wav"), hq = dir.getChildFile ("hq.wav"), again = dir.getChildFile ("again.wav");
+    const auto state = dir.getChildFile ("hq.state");
+    const juce::StringArray common { "-m", midi.getFullPathName(), "-p", "Flauta", "--tail", "0.2", "-q" };
+    auto args = common;
+    args.addArray ({ "-o", linear.getFullPathName() });
+    ASSERT_EQ (runRenderer (args).exitCode, 0);
+    args = common;
+    args.addArray ({ "--resampling", "hq", "--save-state", state.getFullPathName(), "-o", hq.getFullPathName() });
+    ASSERT_EQ (runRenderer (args).exitCode, 0);
+    args = common;
+    args.addArray ({ "-s", state.getFullPathName(), "-o", again.getFullPathName() });
+    ASSERT_EQ (runRenderer (args).exitCode, 0);
+
+    const auto read = [] (const juce::File& file)
+    {
+        auto reader = openWav (file);
+        juce::AudioBuffer<float> audio (2, reader != nullptr ? (int) reader->lengthInSamples : 0);
+        if (reader != nullptr)
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    };
+    const auto a = read (linear), b = read (hq), c = read (again);
+    ASSERT_GT (a.getNumSamples(), 30000); // half a second of note, 0.2 s of tail
+    ASSERT_EQ (b.getNumSamples(), a.getNumSamples());
+    const auto distance = [&] (int shift)
+    {
+        double sum = 0.0;
+        for (int i = 1000; i < 30000; ++i)
+            sum += std::abs (b.getSample (0, i) - a.getSample (0, i + shift));
+        return sum;
+    };
+    EXPECT_GT (distance (0), 0.0); // not the linear file
+    // Each path puts the note on a whole chip sample of its own, so one note may lie up to a
+    // sample either way of the other; the delay, uncorrected, would be 24.
+    int best = 0;
+    for (int shift = -4; shift <= 4; ++shift)
+        if (distance (shift) < distance (best))
+            best = shift;
+    EXPECT_LE (std::abs (best), 1);
+    juce::MemoryBlock hqBytes, againBytes;
+    hq.loadFileAsData (hqBytes);
+    again.loadFileAsData (againBytes);
+    EXPECT_TRUE (hqBytes == againBytes);
+
+    const auto bad = runRenderer ({ "--resampling", "cubic", "-o", dir.getChildFile ("x.wav").getFullPathName() });
+    EXPECT_NE (bad.exitCode, 0);
+    EXPECT_TRUE (bad.output.contains ("unsupported resampling 'cubic'")) << bad.output;
+}

@@ -220,6 +220,46 @@ TEST_F (VgmTool, PlaysThePsgBesideTheFmChip)
     EXPECT_LT (worst, 1e-6);
     EXPECT_GT (peak, 0.04);
     EXPECT_NEAR (crossings, 440.4 * 0.9, 2.0);
+// HQ conversion: the file lines up with the linear one, frame for frame as long, with the note
+// where it was; only the sound between differs.
+TEST_F (VgmTool, HqResamplingLinesUpWithLinear)
+{
+    auto file = VgmBytes().add ({ 0x61, 0x3a, 0x11 });
+    const auto patch = note().bytes;
+    file.bytes.insert (file.bytes.end(), patch.begin() + 0x100, patch.end());
+    file.add ({ 0x52, 0x28, 0xf0, 0x61, 0x74, 0x22, 0x66 });
+    const auto in = save ("note.vgm", file.bytes);
+    Wav wav[2];
+    for (const int hq : { 0, 1 })
+    {
+        const auto out = dir / (hq ? "hq.wav" : "linear.wav");
+        const auto run = runTool (in + " " + out.string() + " -q -r 48000 --float" + (hq ? " --resampling hq" : ""));
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        ASSERT_TRUE (readWav (out, wav[hq]));
+    }
+    ASSERT_EQ (wav[1].frames, wav[0].frames);
+    EXPECT_NE (wav[1].left, wav[0].left);
+    // The key-on at 0.1 s (frame 4800): both silent well before it and sounding at once after it,
+    // the HQ note as loud as the linear one.
+    double before = 0.0, after = 0.0;
+    for (size_t i = 0; i < 4700; ++i)
+        before = std::max (before, std::abs (wav[1].left[i]));
+    for (size_t i = 4800; i < 4900; ++i)
+        after = std::max (after, std::abs (wav[1].left[i]));
+    EXPECT_LT (before, 1e-6);
+    EXPECT_GT (after, 0.01);
+    EXPECT_NEAR (wav[1].peak, wav[0].peak, 0.1 * wav[0].peak);
+    // Lined up: the HQ file follows the linear one sample by sample far closer than when moved
+    // by a single frame either way.
+    const auto distance = [&] (int shift)
+    {
+        double sum = 0.0;
+        for (size_t i = 4800; i < 12000; ++i)
+            sum += std::abs (wav[1].left[i] - wav[0].left[static_cast<size_t> (static_cast<int> (i) + shift)]);
+        return sum;
+    };
+    EXPECT_LT (distance (0), distance (1));
+    EXPECT_LT (distance (0), distance (-1));
 }
 
 TEST_F (VgmTool, OptionsShapeTheOutput)
@@ -277,6 +317,7 @@ TEST_F (VgmTool, BadInputFailsWithOneLineAndNoFile)
         { bad + " " + (dir / "no-such-folder" / "x.wav").string(), 1, "cannot write" },
         { bad + " " + out + " --loops 0", 2, "--loops takes a whole number" },
         { bad + " " + out + " --ladder maybe", 2, "--ladder takes on or off" },
+        { bad + " " + out + " --resampling cubic", 2, "--resampling takes linear or hq" },
         { bad + " " + out + " -r 44100.5", 2, "the rate must be" },
         { bad + " " + out + " --bogus", 2, "unknown option --bogus" },
         { bad, 2, "it takes an input VGM file and an output WAV file" },

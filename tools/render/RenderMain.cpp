@@ -159,6 +159,29 @@ bool applyPerformance (juce::AudioPluginInstance& plugin, const RenderOptions& o
     return true;
 }
 
+// Sets the rate conversion asked for on the command line in the instrument's own state: the
+// "resampling" attribute of its root, there only for hq.
+bool applyResampling (juce::AudioPluginInstance& plugin, const RenderOptions& options, juce::String& error)
+{
+    if (! options.hqResampling)
+        return true;
+    const auto own = ownState (plugin);
+    auto xml = own.getSize() > 8 ? juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize()) : nullptr;
+    if (xml == nullptr)
+    {
+        error = "the instrument returned no state";
+        return false;
+    }
+    if (*options.hqResampling)
+        xml->setAttribute ("resampling", "hq");
+    else
+        xml->removeAttribute ("resampling");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    applyOwnState (plugin, block);
+    return true;
+}
+
 // Writes through a temporary sibling that replaces the target only when complete.
 bool writeFileAtomically (const juce::File& target,
                           const std::function<bool (std::unique_ptr<juce::OutputStream>)>& write, juce::String& error)
@@ -249,6 +272,8 @@ int main (int argc, char** argv)
         return fail (error);
     if (! applyPerformance (*plugin, options, error))
         return fail (error);
+    if (! applyResampling (*plugin, options, error))
+        return fail (error);
     if (options.gainDb)
     {
         for (auto* parameter : plugin->getParameters())
@@ -263,7 +288,7 @@ int main (int argc, char** argv)
     const int channels = plugin->getMainBusNumOutputChannels();
     const auto totalSamples = (int64_t) std::ceil ((lastEvent + options.tailSeconds) * rate) + 1;
     // A WAV file's size field is 32 bits.
-    const auto bytesPerFrame = (int64_t) channels * (options.floatFormat ? 4 : 3);
+    const auto bytesPerFrame = (int64_t) channels * bitsPerSample (options.format) / 8;
     if (totalSamples > (int64_t) (0xffffffffLL - 1024) / bytesPerFrame)
         return fail ("the MIDI is too long for one WAV file (" + juce::String (lastEvent / 60.0, 1) + " minutes)");
     const bool showProgress = ! options.quiet && isatty (STDERR_FILENO) && totalSamples > (int64_t) (rate * 5);
@@ -278,6 +303,10 @@ int main (int argc, char** argv)
             return fail (error);
     }
 
+    // The instrument's delay (the HQ rate conversion has one) is taken out as a DAW's bounce does:
+    // its first samples are left out of the file and as many more rendered at the end.
+    const auto latency = (int64_t) std::max (0, plugin->getLatencySamples());
+
     // Rendered block by block straight into the file, so long bounces need little memory.
     float peak = 0.0f;
     const auto renderBlocks = [&] (juce::AudioFormatWriter* writer)
@@ -286,9 +315,9 @@ int main (int argc, char** argv)
         juce::MidiBuffer midi;
         int next = 0;
         int lastPercent = -1;
-        for (int64_t start = 0; start < totalSamples; start += options.blockSize)
+        for (int64_t start = 0; start < totalSamples + latency; start += options.blockSize)
         {
-            const int n = (int) std::min<int64_t> (options.blockSize, totalSamples - start);
+            const int n = (int) std::min<int64_t> (options.blockSize, totalSamples + latency - start);
             block.setSize (channels, n, false, false, true);
             block.clear();
             midi.clear();
@@ -304,13 +333,15 @@ int main (int argc, char** argv)
             plugin->processBlock (block, midi);
             if (recording != nullptr)
                 recording->collect();
-            peak = std::max (peak, block.getMagnitude (0, n));
-            if (writer != nullptr && ! writer->writeFromAudioSampleBuffer (block, 0, n))
+            const int from = (int) std::clamp<int64_t> (latency - start, 0, n);
+            if (from < n)
+                peak = std::max (peak, block.getMagnitude (from, n - from));
+            if (writer != nullptr && from < n && ! writer->writeFromAudioSampleBuffer (block, from, n - from))
                 return false;
 
             if (showProgress)
             {
-                const int percent = (int) (100 * (start + n) / totalSamples);
+                const int percent = (int) (100 * (start + n) / (totalSamples + latency));
                 if (percent != lastPercent)
                     std::fprintf (stderr, "\rrendering %3d%%", lastPercent = percent);
             }
@@ -323,7 +354,7 @@ int main (int argc, char** argv)
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            stream.get(), rate, (unsigned) channels, options.floatFormat ? 32 : 24, {}, 0));
+            stream.get(), rate, (unsigned) channels, bitsPerSample (options.format), {}, 0));
         if (writer == nullptr)
             return false;
         stream.release(); // now owned by the writer
@@ -363,10 +394,11 @@ int main (int argc, char** argv)
         return 0;
     std::cout << "wrote " << options.outputFile.getFullPathName() << " ("
               << juce::String ((double) totalSamples / rate, 2) << " s, " << (int) rate << " Hz, "
-              << (channels == 1 ? "mono" : "stereo") << ", " << (options.floatFormat ? "32-bit float" : "24-bit")
+              << (channels == 1 ? "mono" : "stereo") << ", " << formatName (options.format)
               << ", peak " << juce::String (juce::Decibels::gainToDecibels (peak, -120.0f), 1) << " dBFS)" << std::endl;
-    if (peak > 1.0f && ! options.floatFormat)
-        std::cerr << "brakka-render: warning: the peak is above 0 dBFS, so the 24-bit file is clipped "
-                     "(use --float, or a lower --gain)" << std::endl;
+    if (peak > 1.0f && options.format != RenderOptions::SampleFormat::float32)
+        std::cerr << "brakka-render: warning: the peak is above 0 dBFS, so the " << formatName (options.format)
+                  << " file is clipped (leave out --pcm" << bitsPerSample (options.format) << ", or use a lower --gain)"
+                  << std::endl;
     return 0;
 }

@@ -23,6 +23,16 @@ bool parseInteger (const juce::String& text, int& out)
 }
 } // namespace
 
+int bitsPerSample (RenderOptions::SampleFormat format)
+{
+    return format == RenderOptions::SampleFormat::pcm16 ? 16 : format == RenderOptions::SampleFormat::pcm24 ? 24 : 32;
+}
+
+juce::String formatName (RenderOptions::SampleFormat format)
+{
+    return format == RenderOptions::SampleFormat::float32 ? "32-bit float" : juce::String (bitsPerSample (format)) + "-bit";
+}
+
 juce::String renderUsage()
 {
     return "usage: brakka-render [options] -o OUT.wav\n"
@@ -32,7 +42,8 @@ juce::String renderUsage()
            "  -r, --rate HZ         sample rate, 22050 to 192000 (default 48000)\n"
            "  -b, --block N         block size, 1 to 8192 (default 512)\n"
            "      --mono            render the mono layout instead of stereo\n"
-           "      --float           write 32-bit float instead of 24-bit PCM\n"
+           "      --pcm24, --pcm16  write 24-bit or 16-bit PCM instead of 32-bit float (the default, which\n"
+           "                        keeps peaks above 0 dBFS that PCM would clip; --float asks for it)\n"
            "  -g, --gain DB         set the instrument's Output (-24 to +18 dB; its default is +9)\n"
            "      --tail SECONDS    time rendered after the last event (default 2)\n"
            "  -s, --state FILE      apply a saved state (as written by --save-state) before playing\n"
@@ -40,6 +51,9 @@ juce::String renderUsage()
            "      --patch FILE      play the sound in a sound file (.tfi .vgi .dmp .y12 .opm .fui)\n"
            "      --plugin PATH     the .vst3 bundle to load (default: the one installed beside this program,\n"
            "                        else this build's, ~/.vst3, /usr/lib/vst3)\n"
+           "      --resampling linear|hq  how the chip's 53267 Hz reach the sample rate (default: the\n"
+           "                        instance's own, linear unless a state says hq; hq: a band-limited\n"
+           "                        filter, no images of high partials folding back, its delay taken out)\n"
            "  -q, --quiet           no progress output\n"
            "      --vgm FILE        also record the chip's register writes as a VGM file (.vgz: gzip)\n"
            "      --vgm-only FILE   record the VGM file and write no WAV\n"
@@ -199,13 +213,15 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             }
             (velocity ? options.velocityPercent : options.glideMs) = amount;
         }
-        else if (arg == "--voice-mode" || arg == "--cc-map" || arg == "--sustain" || arg == "--ch3")
+        else if (arg == "--voice-mode" || arg == "--cc-map" || arg == "--sustain" || arg == "--ch3"
+                 || arg == "--resampling")
         {
             if (! value (text))
                 return std::nullopt;
             const juce::StringArray choices = arg == "--voice-mode" ? juce::StringArray { "poly", "mono", "legato" }
                                               : arg == "--cc-map"   ? juce::StringArray { "off", "community" }
                                               : arg == "--ch3"      ? juce::StringArray { "normal", "special" }
+                                              : arg == "--resampling" ? juce::StringArray { "linear", "hq" }
                                                                     : juce::StringArray { "on", "off" };
             if (! choices.contains (text))
             {
@@ -218,6 +234,8 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
                 options.ccMap = text;
             else if (arg == "--ch3")
                 options.ch3 = text;
+            else if (arg == "--resampling")
+                options.hqResampling = text == "hq";
             else
                 options.sustainPedal = text == "on";
         }
@@ -228,7 +246,11 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         else if (arg == "--drums")
             options.drums = true;
         else if (arg == "--float")
-            options.floatFormat = true;
+            options.format = RenderOptions::SampleFormat::float32;
+        else if (arg == "--pcm24")
+            options.format = RenderOptions::SampleFormat::pcm24;
+        else if (arg == "--pcm16")
+            options.format = RenderOptions::SampleFormat::pcm16;
         else if (arg == "-q" || arg == "--quiet")
             options.quiet = true;
         else

@@ -17,7 +17,10 @@ struct RenderOptions
     double sampleRate = 48000.0;
     int blockSize = 512;
     int channels = 2;
-    bool floatFormat = false;
+    // 32-bit float by default: the instrument's +9 dB Output takes a dense song past 0 dBFS,
+    // which float keeps and PCM would clip.
+    enum class SampleFormat { float32, pcm24, pcm16 };
+    SampleFormat format = SampleFormat::float32;
     double tailSeconds = 2.0;
     std::optional<double> gainDb; // the instrument's Output parameter, when given
     bool quiet = false;
@@ -35,7 +38,11 @@ struct RenderOptions
     bool multi = false;
     bool drums = false;
     std::optional<juce::String> ch3;       // normal, special
+    std::optional<bool> hqResampling;      // --resampling hq / linear
 };
+
+int bitsPerSample (RenderOptions::SampleFormat format);
+juce::String formatName (RenderOptions::SampleFormat format);
 
 inline constexpr double minRenderRate = 22050.0;
 inline constexpr double maxRenderRate = 192000.0;

@@ -27,6 +27,8 @@ constexpr const char* usageText =
     "  -r, --rate HZ      output sample rate, 8000 to 192000 (default 44100)\n"
     "      --float        32-bit float samples (default: 24-bit)\n"
     "      --ladder on|off  the DAC's ladder distortion (default on)\n"
+    "      --resampling linear|hq  how the chip's 53267 Hz reach the output rate (default linear;\n"
+    "                     hq: a band-limited filter, no images of high partials folding back)\n"
     "      --loops N      times through a looped file's loop, 1 to 100 (default 1: as written)\n"
     "      --seconds S    stop after S seconds\n"
     "  -q, --quiet        no summary, no progress line\n"
@@ -60,6 +62,7 @@ struct Options
     uint32_t rate = 44100;
     bool floatFormat = false;
     bool ladder = true;
+    bool hq = false;
     int loops = 1;
     double seconds = 0.0; // 0: the whole file
     bool quiet = false;
@@ -102,6 +105,12 @@ int main (int argc, char** argv)
             if (! value (text) || (text != "on" && text != "off"))
                 return usage ("--ladder takes on or off");
             options.ladder = text == "on";
+        }
+        else if (arg == "--resampling")
+        {
+            if (! value (text) || (text != "linear" && text != "hq"))
+                return usage ("--resampling takes linear or hq");
+            options.hq = text == "hq";
         }
         else if (arg == "--loops")
         {
@@ -158,8 +167,17 @@ int main (int argc, char** argv)
     bool tooLong = false;
     int lastPercent = -1;
     uint64_t frames = 0;
+    // The HQ filter's sound comes its latency late: those first frames are left out and as many
+    // played after the end, so the file lines up with the linear one, frame for frame as long.
+    uint64_t skip = 0;
+    uint64_t limit = UINT64_MAX;
     vgm::ChipRenderer renderer (options.rate, options.ladder, [&] (const float* l, const float* r, size_t n)
     {
+        const auto skipped = static_cast<size_t> (std::min<uint64_t> (skip, n));
+        skip -= skipped;
+        l += skipped;
+        r += skipped;
+        n = static_cast<size_t> (std::min<uint64_t> (n - skipped, limit - frames));
         frames += n;
         if (frames > maxFrames)
         {
@@ -176,12 +194,27 @@ int main (int argc, char** argv)
         return writer.write (l, r, n);
     });
 
+    std::error_code ignored;
+    if (options.hq && ! renderer.setHqResampling (true))
+    {
+        writer.finish();
+        std::filesystem::remove (tempPath, ignored);
+        return fail ("the HQ resampler cannot serve " + std::to_string (options.rate) + " Hz");
+    }
+    skip = static_cast<uint64_t> (renderer.latencySamples());
+
     vgm::PlayResult result;
-    const bool played = vgm::play (file, renderer, play, result, error);
+    bool played = vgm::play (file, renderer, play, result, error);
+    if (played && renderer.latencySamples() > 0)
+    {
+        // As many frames as the linear conversion writes, by a VGM sample at a time.
+        limit = renderer.framesOut();
+        while (played && frames < limit)
+            played = renderer.advance (1);
+    }
     if (showProgress)
         std::fprintf (stderr, "\r            \r");
     const bool finished = writer.finish();
-    std::error_code ignored;
     if (! played || ! finished)
     {
         std::filesystem::remove (tempPath, ignored);
@@ -202,7 +235,7 @@ int main (int argc, char** argv)
     if (! options.quiet)
     {
         std::printf ("wrote %s (%.2f s, %u Hz, stereo, %s)\n", options.output.c_str(),
-                     static_cast<double> (renderer.framesOut()) / options.rate, options.rate,
+                     static_cast<double> (frames) / options.rate, options.rate,
                      options.floatFormat ? "32-bit float" : "24-bit");
         for (const auto& [kind, count] : result.skipped)
         {
