@@ -18,7 +18,7 @@ BUILD="${BUILD_DIR:-build-fuzz}"
 if [ "${BRAKKA_FUZZ_DEBUG_BUILD:-0}" = 1 ]; then
     # scripts/test.sh: the unoptimised ASan test tree, which holds the fuzz targets as well.
     CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON \
-        -DBRAKKA_FUZZ=ON -DBRAKKA_BUILD_BENCH=OFF >/dev/null
+        -DBRAKKA_FUZZ=ON -DBRAKKA_BUILD_BENCH=OFF -UBRAKKA_TEST_AREAS >/dev/null
 else
     CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_FUZZ=ON \
         -DBRAKKA_BUILD_BENCH=OFF "-DBRAKKA_TEST_AREAS=fuzz" >/dev/null

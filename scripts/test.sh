@@ -35,8 +35,9 @@ for stage in $stages; do
         # One clang build serves the tests and the fuzzers: libFuzzer needs clang, and a second
         # instrumented JUCE for the fuzz targets alone cost a cold run some twenty minutes.
         BUILD=build-asan
+        # -U: a tree configured before a test area was added would otherwise keep the old list.
         CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON \
-            -DBRAKKA_FUZZ=ON -DBRAKKA_BUILD_BENCH=OFF >/dev/null
+            -DBRAKKA_FUZZ=ON -DBRAKKA_BUILD_BENCH=OFF -UBRAKKA_TEST_AREAS >/dev/null
         # JUCE's manifest helper loads the freshly linked plug-in during the build; leak reports
         # from that short-lived helper are not ours to judge. The tests run with leak detection on.
         ASAN_OPTIONS=detect_leaks=0 cmake --build "$BUILD" -j "$JOBS"
