@@ -220,6 +220,8 @@ TEST_F (VgmTool, PlaysThePsgBesideTheFmChip)
     EXPECT_LT (worst, 1e-6);
     EXPECT_GT (peak, 0.04);
     EXPECT_NEAR (crossings, 440.4 * 0.9, 2.0);
+}
+
 // HQ conversion: the file lines up with the linear one, frame for frame as long, with the note
 // where it was; only the sound between differs.
 TEST_F (VgmTool, HqResamplingLinesUpWithLinear)
