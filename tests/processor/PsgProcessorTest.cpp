@@ -115,7 +115,7 @@ TEST (PsgProcessor, ANoteOnMidi7IsHeardAndRecordedOnlyWhileThePsgIsOn)
                 continue;
             }
             EXPECT_GE (w.sample, (uint64_t) noteAt);
-            if (w.sample == noteAt)
+            if (w.sample == (uint64_t) noteAt)
                 atNote.push_back (w.value);
             audible = audible || ((w.value & 0xf0) == 0x90 && (w.value & 0x0f) < 15);
         }
