@@ -1,10 +1,10 @@
 #include "VezivurEZProcessor.h"
 
 #include "ChipWriteTap.h"
+#include "ConsoleMix.h"
 #include "DrumPadState.h"
 #include "DrumSampleFile.h"
 #include "FactoryPresets.h"
-#include "ConsoleMix.h"
 #include "PerformanceState.h"
 #include "PsgState.h"
 #include "VelocityCurve.h"
@@ -240,6 +240,8 @@ void VezivurEZProcessor::prepareToPlay (double sampleRate, int)
     hqLatency.store (resampler.prepare (sampleRate) ? resampler.latencySamples() : 0);
     hqActive = hqWanted.load() && resampler.isPrepared();
     setLatencySamples (hqActive ? hqLatency.load() : 0);
+    psgDelaySamples = std::clamp (hqLatency.load(), 0, psgDelaySize - 1);
+    clearPsgDelay();
     clearChipImage();
     recorder = nullptr; // a take in progress starts again, from this fresh chip, at the next block
     recorderInUse.store (nullptr);
@@ -350,6 +352,7 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         // message thread has told the host.
         hqActive = hq;
         resampler.reset();
+        clearPsgDelay();
     }
     outputGain.setTargetValue (juce::Decibels::decibelsToGain (raw (params::gain)));
 
@@ -386,10 +389,12 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 resampler.render (chip, l, r, n);
             else
                 chip.render (l, r, n);
-            // Added to both sides before a mono fold, which so keeps it at the same level.
+            // Added to both sides before a mono fold, so the fold keeps it at its stereo level.
             if (console.settings().psg)
             {
                 psgChip.render (psgScratch, n);
+                if (hqActive)
+                    delayPsg (n);
                 psg::addPsgToMix (psgScratch, l, r, n);
             }
             if (right == nullptr)
@@ -632,6 +637,23 @@ void VezivurEZProcessor::pushPsg (uint8_t byte) noexcept
 {
     if (recorder != nullptr)
         recorder->push ({ takePosition + static_cast<uint64_t> (blockPosition), 0, 0, byte, vgm::psgWrite });
+}
+
+void VezivurEZProcessor::clearPsgDelay() noexcept
+{
+    std::fill (std::begin (psgDelay), std::end (psgDelay), 0.0f);
+    psgDelayWrite = 0;
+}
+
+void VezivurEZProcessor::delayPsg (int n) noexcept
+{
+    constexpr int mask = psgDelaySize - 1;
+    for (int i = 0; i < n; ++i)
+    {
+        psgDelay[psgDelayWrite] = psgScratch[i];
+        psgScratch[i] = psgDelay[(psgDelayWrite + psgDelaySize - psgDelaySamples) & mask];
+        psgDelayWrite = (psgDelayWrite + 1) & mask;
+    }
 }
 
 void VezivurEZProcessor::clearChipImage() noexcept

@@ -164,6 +164,9 @@ private:
     void writeChip (int port, int address, int value) noexcept;
     void clearChipImage() noexcept;
     void pushPsg (uint8_t byte) noexcept;
+    void clearPsgDelay() noexcept;
+    // Delays psgScratch's first n samples by the HQ resampler's latency.
+    void delayPsg (int n) noexcept;
     void startTake() noexcept;
 
     void dispatchMidi (const uint8_t* data, int numBytes);
@@ -189,6 +192,12 @@ private:
     psg::Psg psgChip;
     float psgScratch[maxRenderChunk] {};
     bool psgTouched = false; // written since its reset: a take then begins with its registers
+    // Through the HQ resampler the FM chip reaches the output its latency late; the PSG, rendered
+    // straight at the host rate, waits as long in this ring so the two stay together.
+    static constexpr int psgDelaySize = 1024;
+    float psgDelay[psgDelaySize] {};
+    int psgDelayWrite = 0;
+    int psgDelaySamples = 0;
     std::array<std::atomic<uint32_t>, performance::numPsgParts> psgSoundWords;
     std::array<std::atomic<uint32_t>, performance::numPads> padNoiseWords;
     std::array<uint32_t, performance::numPsgParts> appliedPsgSounds {};

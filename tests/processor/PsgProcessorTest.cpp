@@ -143,6 +143,25 @@ TEST (PsgProcessor, MonoHoldsThePsgAtTheLevelOfEachStereoSide)
         ASSERT_FLOAT_EQ (left[i], folded[i]) << "sample " << i;
 }
 
+TEST (PsgProcessor, ThroughHqThePsgIsDelayedWithTheFmChip)
+{
+    // Tone 1 alone: through the HQ path exactly the linear output, as late as the latency the
+    // host is told of, so the host lines the PSG up with the FM chip as it does the chip.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (7, 60, (juce::uint8) 100), 100);
+    VezivurEZProcessor linear, hq;
+    hq.setHqResampling (true);
+    start (linear, withPsg (true));
+    start (hq, withPsg (true));
+    const int latency = hq.getLatencySamples();
+    ASSERT_GT (latency, 0);
+    const auto a = render (linear, midi, 4 * block), b = render (hq, midi, 4 * block);
+    EXPECT_GT (peak (a), 0.01f);
+    EXPECT_EQ (peak (b, 0, 100 + (size_t) latency), 0.0f);
+    for (size_t i = 0; i + (size_t) latency < b.size(); ++i)
+        ASSERT_FLOAT_EQ (b[i + (size_t) latency], a[i]) << "sample " << i;
+}
+
 TEST (PsgProcessor, TheSettingSoundsAndPadNoiseTravelInTheState)
 {
     VezivurEZProcessor fresh;
