@@ -8,7 +8,7 @@ namespace
 {
 const juce::Identifier velocityId { "velocity" }, voiceModeId { "voiceMode" }, glideId { "glide" },
     sustainId { "sustain" }, ccMapId { "ccMap" }, stereoId { "stereo" }, modeId { "mode" }, channel6Id { "channel6" },
-    channel3Id { "channel3" };
+    channel3Id { "channel3" }, psgId { "psg" };
 
 constexpr std::array<const char*, 3> voiceModeNames { "poly", "mono", "legato" };
 constexpr std::array<const char*, 2> ccMapNames { "off", "community" };
@@ -58,6 +58,8 @@ juce::ValueTree toTree (const performance::Settings& in)
         element.setProperty (channel6Id, channel6Names[1], nullptr);
     if (s.ch3Special)
         element.setProperty (channel3Id, channel3Names[1], nullptr);
+    if (s.psg)
+        element.setProperty (psgId, switchNames[1], nullptr);
     return element;
 }
 
@@ -78,6 +80,7 @@ performance::Settings fromTree (const juce::ValueTree& element)
     s.mode = static_cast<performance::Mode> (readName (element, modeId, modeNames, static_cast<int32_t> (defaults.mode)));
     s.drums = readName (element, channel6Id, channel6Names, 0) == 1;
     s.ch3Special = readName (element, channel3Id, channel3Names, 0) == 1;
+    s.psg = readName (element, psgId, switchNames, 0) == 1;
     return s;
 }
 } // namespace performancestate

@@ -1,10 +1,12 @@
 #include "VezivurEZProcessor.h"
 
 #include "ChipWriteTap.h"
+#include "ConsoleMix.h"
 #include "DrumPadState.h"
 #include "DrumSampleFile.h"
 #include "FactoryPresets.h"
 #include "PerformanceState.h"
+#include "PsgState.h"
 #include "VelocityCurve.h"
 #include "VezivurEZEditor.h"
 #include "VgmCapture.h"
@@ -203,6 +205,14 @@ VezivurEZProcessor::VezivurEZProcessor()
         defaults[i] = parameterObjects[i]->convertFrom0to1 (parameterObjects[i]->getDefaultValue());
     parts = std::make_unique<PartBank> (defaults);
     appliedParts.fill (performance::packPart ({}));
+    const auto psgWords = psgstate::defaults();
+    for (size_t p = 0; p < psgSoundWords.size(); ++p)
+        psgSoundWords[p].store (psgWords.sounds[p], std::memory_order_relaxed);
+    for (size_t p = 0; p < padNoiseWords.size(); ++p)
+        padNoiseWords[p].store (psgWords.pads[p], std::memory_order_relaxed);
+    appliedPsgSounds = psgWords.sounds;
+    appliedPadNoise = psgWords.pads;
+    psgChip.reset (defaultHostRate);
 
     writeTap = std::make_unique<WriteTap> (*this);
     capture = std::make_unique<VgmCapture> (*this);
@@ -225,9 +235,13 @@ const juce::String VezivurEZProcessor::getName() const { return "BrakkaLabs FM";
 void VezivurEZProcessor::prepareToPlay (double sampleRate, int)
 {
     chip.reset (sampleRate);
+    psgChip.reset (sampleRate);
+    psgTouched = false;
     hqLatency.store (resampler.prepare (sampleRate) ? resampler.latencySamples() : 0);
     hqActive = hqWanted.load() && resampler.isPrepared();
     setLatencySamples (hqActive ? hqLatency.load() : 0);
+    psgDelaySamples = std::clamp (hqLatency.load(), 0, psgDelaySize - 1);
+    clearPsgDelay();
     clearChipImage();
     recorder = nullptr; // a take in progress starts again, from this fresh chip, at the next block
     recorderInUse.store (nullptr);
@@ -240,6 +254,7 @@ void VezivurEZProcessor::prepareToPlay (double sampleRate, int)
     for (int p = 0; p < numParts; ++p)
         partWords[(size_t) p] = (*parts)[p].settings.load (std::memory_order_acquire);
     applySettings (performanceWord.load (std::memory_order_acquire), partWords);
+    applyPsgSounds (true);
 
     outputGain.reset (sampleRate, 0.03);
     outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (raw (params::gain)));
@@ -329,6 +344,7 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             writePatch (false);
         }
     }
+    applyPsgSounds (false);
     console.setPads (pads.acquire());
     if (const bool hq = hqWanted.load() && resampler.isPrepared(); hq != hqActive)
     {
@@ -336,6 +352,7 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         // message thread has told the host.
         hqActive = hq;
         resampler.reset();
+        clearPsgDelay();
     }
     outputGain.setTargetValue (juce::Decibels::decibelsToGain (raw (params::gain)));
 
@@ -372,6 +389,14 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 resampler.render (chip, l, r, n);
             else
                 chip.render (l, r, n);
+            // Added to both sides before a mono fold, so the fold keeps it at its stereo level.
+            if (console.settings().psg)
+            {
+                psgChip.render (psgScratch, n);
+                if (hqActive)
+                    delayPsg (n);
+                psg::addPsgToMix (psgScratch, l, r, n);
+            }
             if (right == nullptr)
                 for (int i = 0; i < n; ++i)
                     l[i] = (l[i] + monoScratch[i]) * 0.5f;
@@ -414,6 +439,41 @@ void VezivurEZProcessor::applySettings (uint32_t word, const std::array<uint32_t
     for (size_t p = 0; p < partSettings.size(); ++p)
         partSettings[p] = performance::unpackPart (partWords[p]);
     console.setSettings (performance::unpack (word), partSettings);
+}
+
+void VezivurEZProcessor::applyPsgSounds (bool force) noexcept
+{
+    std::array<uint32_t, performance::numPsgParts> soundWords {};
+    bool soundsChanged = force;
+    for (size_t p = 0; p < soundWords.size(); ++p)
+    {
+        soundWords[p] = psgSoundWords[p].load (std::memory_order_acquire);
+        soundsChanged = soundsChanged || soundWords[p] != appliedPsgSounds[p];
+    }
+    if (soundsChanged)
+    {
+        appliedPsgSounds = soundWords;
+        std::array<performance::PsgSound, performance::numPsgParts> sounds {};
+        for (size_t p = 0; p < sounds.size(); ++p)
+            sounds[p] = performance::unpackPsg (soundWords[p]);
+        console.setPsgSounds (sounds);
+    }
+
+    std::array<uint32_t, performance::numPads> padWords {};
+    bool padsChanged = force;
+    for (size_t p = 0; p < padWords.size(); ++p)
+    {
+        padWords[p] = padNoiseWords[p].load (std::memory_order_acquire);
+        padsChanged = padsChanged || padWords[p] != appliedPadNoise[p];
+    }
+    if (padsChanged)
+    {
+        appliedPadNoise = padWords;
+        std::array<performance::PadNoise, performance::numPads> noise {};
+        for (size_t p = 0; p < noise.size(); ++p)
+            noise[p] = performance::unpackPadNoise (padWords[p]);
+        console.setPadNoise (noise);
+    }
 }
 
 //==============================================================================
@@ -471,6 +531,23 @@ void VezivurEZProcessor::switched (bool drums, bool ch3Special) noexcept
         if (performanceWord.compare_exchange_weak (word, performance::pack (settings), std::memory_order_acq_rel))
             break;
     }
+}
+
+void VezivurEZProcessor::writePsg (uint8_t byte) noexcept
+{
+    psgChip.write (byte);
+    psgTouched = true;
+    pushPsg (byte);
+}
+
+void VezivurEZProcessor::psgSoundChanged (int part, const performance::PsgSound& sound) noexcept
+{
+    if (static_cast<unsigned> (part) >= static_cast<unsigned> (performance::numPsgParts))
+        return;
+    // Kept with the project; already the console's, so the next block has nothing to hand over.
+    const auto word = performance::packPsg (sound);
+    psgSoundWords[(size_t) part].store (word, std::memory_order_release);
+    appliedPsgSounds[(size_t) part] = word;
 }
 
 void VezivurEZProcessor::stereoChanged (int part, performance::Stereo stereo) noexcept
@@ -556,6 +633,29 @@ void VezivurEZProcessor::writeChip (int port, int address, int value) noexcept
                           static_cast<uint8_t> (a), static_cast<uint8_t> (value), 0 });
 }
 
+void VezivurEZProcessor::pushPsg (uint8_t byte) noexcept
+{
+    if (recorder != nullptr)
+        recorder->push ({ takePosition + static_cast<uint64_t> (blockPosition), 0, 0, byte, vgm::psgWrite });
+}
+
+void VezivurEZProcessor::clearPsgDelay() noexcept
+{
+    std::fill (std::begin (psgDelay), std::end (psgDelay), 0.0f);
+    psgDelayWrite = 0;
+}
+
+void VezivurEZProcessor::delayPsg (int n) noexcept
+{
+    constexpr int mask = psgDelaySize - 1;
+    for (int i = 0; i < n; ++i)
+    {
+        psgDelay[psgDelayWrite] = psgScratch[i];
+        psgScratch[i] = psgDelay[(psgDelayWrite + psgDelaySize - psgDelaySamples) & mask];
+        psgDelayWrite = (psgDelayWrite + 1) & mask;
+    }
+}
+
 void VezivurEZProcessor::clearChipImage() noexcept
 {
     for (auto& port : chipImageSet)
@@ -588,6 +688,20 @@ void VezivurEZProcessor::startTake() noexcept
     for (size_t code = 0; code < 8; ++code)
         if (keyImageSet[code])
             recorder->push ({ 0, 0, 0x28, keyImage[code], 0 });
+
+    // The PSG's registers, once it has been played: a take without it stays an FM-only file.
+    if (! psgTouched)
+        return;
+    const auto& regs = psgChip.registers();
+    const auto push = [this] (uint32_t byte) { pushPsg (static_cast<uint8_t> (byte & 0xff)); };
+    for (uint32_t channel = 0; channel < 3; ++channel)
+    {
+        push (0x80u | channel << 5 | (regs.period[channel] & 0x0fu));
+        push ((regs.period[channel] >> 4) & 0x3fu);
+    }
+    push (0xe0u | (regs.noise & 0x07u));
+    for (uint32_t channel = 0; channel < 4; ++channel)
+        push (0x90u | channel << 5 | (regs.attenuation[channel] & 0x0fu));
 }
 
 void VezivurEZProcessor::writeIfChanged (int port, int address, int value)
@@ -837,6 +951,53 @@ void VezivurEZProcessor::setPartSound (int part, const std::array<float, params:
 }
 
 //==============================================================================
+// PSG sounds
+
+performance::PsgSound VezivurEZProcessor::getPsgSound (int part) const noexcept
+{
+    if (static_cast<unsigned> (part) >= static_cast<unsigned> (performance::numPsgParts))
+        return {};
+    return performance::unpackPsg (psgSoundWords[(size_t) part].load (std::memory_order_acquire));
+}
+
+void VezivurEZProcessor::setPsgSound (int part, const performance::PsgSound& sound) noexcept
+{
+    if (static_cast<unsigned> (part) < static_cast<unsigned> (performance::numPsgParts))
+        psgSoundWords[(size_t) part].store (performance::packPsg (sound), std::memory_order_release);
+}
+
+performance::PadNoise VezivurEZProcessor::getPadNoise (int pad) const noexcept
+{
+    if (static_cast<unsigned> (pad) >= static_cast<unsigned> (performance::numPads))
+        return {};
+    return performance::unpackPadNoise (padNoiseWords[(size_t) pad].load (std::memory_order_acquire));
+}
+
+void VezivurEZProcessor::setPadNoise (int pad, const performance::PadNoise& noise) noexcept
+{
+    if (static_cast<unsigned> (pad) < static_cast<unsigned> (performance::numPads))
+        padNoiseWords[(size_t) pad].store (performance::packPadNoise (noise), std::memory_order_release);
+}
+
+psgstate::Words VezivurEZProcessor::psgWords() const noexcept
+{
+    psgstate::Words words;
+    for (size_t p = 0; p < words.sounds.size(); ++p)
+        words.sounds[p] = psgSoundWords[p].load (std::memory_order_acquire);
+    for (size_t p = 0; p < words.pads.size(); ++p)
+        words.pads[p] = padNoiseWords[p].load (std::memory_order_acquire);
+    return words;
+}
+
+void VezivurEZProcessor::setPsgWords (const psgstate::Words& words) noexcept
+{
+    for (size_t p = 0; p < words.sounds.size(); ++p)
+        psgSoundWords[p].store (words.sounds[p], std::memory_order_release);
+    for (size_t p = 0; p < words.pads.size(); ++p)
+        padNoiseWords[p].store (words.pads[p], std::memory_order_release);
+}
+
+//==============================================================================
 // Drum pads
 
 juce::String VezivurEZProcessor::loadDrumPad (int pad, const juce::File& file)
@@ -887,6 +1048,8 @@ void VezivurEZProcessor::getStateInformation (juce::MemoryBlock& destData)
         state.appendChild (parts->toTree (currentValues()), nullptr);
     if (const auto& padSet = pads.latest(); drumpadstate::hasUserPads (padSet))
         state.appendChild (drumpadstate::toTree (padSet), nullptr);
+    if (const auto words = psgWords(); words != psgstate::defaults())
+        state.appendChild (psgstate::toTree (words), nullptr);
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -930,10 +1093,12 @@ void VezivurEZProcessor::setStateInformation (const void* data, int sizeInBytes)
         return parameter->convertFrom0to1 (parameter->convertTo0to1 (value));
     });
     pads.publish (drumpadstate::fromTree (tree.getChildWithName (drumpadstate::elementType)));
+    setPsgWords (psgstate::fromTree (tree.getChildWithName (psgstate::elementType)));
     soundGeneration.fetch_add (1, std::memory_order_acq_rel);
     for (int i = tree.getNumChildren(); --i >= 0;)
         if (const auto child = tree.getChild (i); child.hasType (performancestate::elementType)
-                                                  || child.hasType (PartBank::elementType) || child.hasType (drumpadstate::elementType))
+                                                  || child.hasType (PartBank::elementType) || child.hasType (drumpadstate::elementType)
+                                                  || child.hasType (psgstate::elementType))
             tree.removeChild (i, nullptr);
     currentProgram.store (programFromState (tree.getProperty ("program", 0).toString()), std::memory_order_relaxed);
     // Anything but "hq", missing or damaged, is the linear default. Kept out of the value tree,

@@ -9,6 +9,9 @@
 #include "ParameterLayout.h"
 #include "PartBank.h"
 #include "PerformanceSettings.h"
+#include "Psg.h"
+#include "PsgSound.h"
+#include "PsgState.h"
 
 #include <array>
 #include <memory>
@@ -95,6 +98,16 @@ public:
     // One bit per FM channel (bit 0 = channel 1) with a key down or a drum sounding, for lights.
     uint8_t getSoundingChannels() const noexcept { return soundingChannels.load (std::memory_order_relaxed); }
 
+    // The PSG parts' sounds (tones 1-3 on MIDI 7-9, the noise on MIDI 10) and the drum pads that
+    // play the PSG's noise instead of their sample, saved with the project. Any thread; a change
+    // takes effect at the next audio block. A MIDI program change on MIDI 7-10 changes a sound on
+    // the audio thread.
+    static constexpr int numPsgParts = performance::numPsgParts;
+    performance::PsgSound getPsgSound (int part) const noexcept;
+    void setPsgSound (int part, const performance::PsgSound& sound) noexcept;
+    performance::PadNoise getPadNoise (int pad) const noexcept;
+    void setPadNoise (int pad, const performance::PadNoise& noise) noexcept;
+
     // The drum pads: a WAV file for a pad (0..numPads-1) in place of the built-in sound. Returns
     // an empty string, or why nothing changed in one line. Message thread.
     juce::String loadDrumPad (int pad, const juce::File& file);
@@ -122,6 +135,8 @@ private:
     float bendRange (int part) const noexcept override;
     void programChange (int part, int program) noexcept override;
     void switched (bool drums, bool ch3Special) noexcept override;
+    void writePsg (uint8_t byte) noexcept override;
+    void psgSoundChanged (int part, const performance::PsgSound& sound) noexcept override;
 
     // Patch-to-register mapping: the bytes of one channel's patch registers, the same for all six.
     struct PatchBytes
@@ -136,6 +151,10 @@ private:
     int partOfChannel (int channel) const noexcept;
     float partValue (int part, int parameterIndex) const noexcept;
     void applySettings (uint32_t word, const std::array<uint32_t, numParts>& partWords) noexcept;
+    // Hands the PSG sounds and pad noise words to the console when they changed (or always).
+    void applyPsgSounds (bool force) noexcept;
+    psgstate::Words psgWords() const noexcept;
+    void setPsgWords (const psgstate::Words& words) noexcept;
     std::array<float, params::numParameters> currentValues() const;
     void writePatch (bool force);
     // One channel's operator registers, its carriers turned down by the note's velocity.
@@ -144,6 +163,10 @@ private:
     // Every chip write goes through here, so a recording sees all of them.
     void writeChip (int port, int address, int value) noexcept;
     void clearChipImage() noexcept;
+    void pushPsg (uint8_t byte) noexcept;
+    void clearPsgDelay() noexcept;
+    // Delays psgScratch's first n samples by the HQ resampler's latency.
+    void delayPsg (int n) noexcept;
     void startTake() noexcept;
 
     void dispatchMidi (const uint8_t* data, int numBytes);
@@ -164,6 +187,21 @@ private:
     std::array<uint32_t, numParts> appliedParts {};
     std::unique_ptr<PartBank> parts;
     performance::PadExchange pads;
+    // The console's second chip, rendered at the host rate and mixed in while the PSG setting is
+    // on; left out entirely while it is off, so the FM-only output is what it always was.
+    psg::Psg psgChip;
+    float psgScratch[maxRenderChunk] {};
+    bool psgTouched = false; // written since its reset: a take then begins with its registers
+    // Through the HQ resampler the FM chip reaches the output its latency late; the PSG, rendered
+    // straight at the host rate, waits as long in this ring so the two stay together.
+    static constexpr int psgDelaySize = 1024;
+    float psgDelay[psgDelaySize] {};
+    int psgDelayWrite = 0;
+    int psgDelaySamples = 0;
+    std::array<std::atomic<uint32_t>, performance::numPsgParts> psgSoundWords;
+    std::array<std::atomic<uint32_t>, performance::numPads> padNoiseWords;
+    std::array<uint32_t, performance::numPsgParts> appliedPsgSounds {};
+    std::array<uint32_t, performance::numPads> appliedPadNoise {};
     std::atomic<uint8_t> soundingChannels { 0 };
     int32_t registerShadow[2][256];
     // Written by the audio thread (MIDI program change) and the message thread, so atomic.

@@ -66,11 +66,11 @@ double correlation (const std::vector<double>& a, const std::vector<double>& b, 
 }
 
 // What the file's commands write: (port, address, value) for 0x52/0x53, and the count of bank
-// writes (0x8n), seeks (0xE0) and data blocks of type 0.
+// writes (0x8n), seeks (0xE0), data blocks of type 0 and PSG writes (0x50).
 struct VgmSummary
 {
     std::vector<std::array<int, 3>> writes;
-    int bankWrites = 0, seeks = 0, pcmBlocks = 0;
+    int bankWrites = 0, seeks = 0, pcmBlocks = 0, psgWrites = 0;
     bool complete = false;
 };
 
@@ -105,6 +105,8 @@ VgmSummary summarise (const juce::MemoryBlock& file)
             ++s.bankWrites, ++at;
         else if (c == 0xe0)
             ++s.seeks, at += 5;
+        else if (c == 0x50)
+            ++s.psgWrites, at += 2;
         else if (c == 0x61)
             at += 3;
         else if (c == 0x62 || c == 0x63 || (c >= 0x70 && c <= 0x7f))
@@ -185,4 +187,51 @@ TEST_F (ConsoleRender, ABadChannel3ModeSaysWhyFirst)
     for (int i = 0; i < first; ++i)
         EXPECT_TRUE (lines[i].startsWith ("JUCE v")) << lines[i];
     EXPECT_FALSE (dir.getChildFile ("x.wav").exists());
+}
+
+TEST_F (ConsoleRender, ThePsgOnMidi7To10IsHeardAndRecordedInTheVgm)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (7, 69, (juce::uint8) 100), 0);
+    track.addEvent (juce::MidiMessage::noteOn (10, 42, (juce::uint8) 100), 480);
+    track.addEvent (juce::MidiMessage::noteOff (7, 69), 960);
+    juce::MidiFile song;
+    song.setTicksPerQuarterNote (960);
+    song.addTrack (track);
+    const auto midi = dir.getChildFile ("psg.mid");
+    {
+        juce::FileOutputStream out (midi);
+        ASSERT_TRUE (song.writeTo (out));
+    }
+
+    juce::String output;
+    for (const bool on : { true, false })
+    {
+        const auto vgmFile = dir.getChildFile (on ? "psg.vgm" : "fm.vgm");
+        ASSERT_EQ (runTool (BRAKKA_RENDER_PATH, { "-m", midi.getFullPathName(), "--psg", on ? "on" : "off", "--tail", "0.3",
+                                                  "--vgm-only", vgmFile.getFullPathName() },
+                            output),
+                   0)
+            << output;
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (vgmFile.loadFileAsData (bytes));
+        ASSERT_GT (bytes.getSize(), 0x40u);
+        const auto* d = static_cast<const uint8_t*> (bytes.getData());
+        const uint32_t psgClock = (uint32_t) d[0x0c] | (uint32_t) d[0x0d] << 8 | (uint32_t) d[0x0e] << 16 | (uint32_t) d[0x0f] << 24;
+        const auto vgm = summarise (bytes);
+        EXPECT_TRUE (vgm.complete);
+        if (on)
+        {
+            EXPECT_EQ (psgClock, 3579545u);
+            // Tone 1's period and level, then the noise's control and level at least.
+            EXPECT_GE (vgm.psgWrites, 6);
+        }
+        else
+        {
+            EXPECT_EQ (psgClock, 0u);
+            EXPECT_EQ (vgm.psgWrites, 0);
+        }
+    }
+    EXPECT_EQ (runTool (BRAKKA_RENDER_PATH, { "--psg", "maybe", "-o", dir.getChildFile ("x.wav").getFullPathName() }, output), 2);
+    EXPECT_TRUE (output.contains ("unsupported psg 'maybe' (use on, off)")) << output;
 }

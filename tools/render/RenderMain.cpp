@@ -119,7 +119,7 @@ void applyToParts (juce::ValueTree& tree, const RenderOptions& options)
 bool applyPerformance (juce::AudioPluginInstance& plugin, const RenderOptions& options, juce::String& error)
 {
     if (! options.velocityPercent && ! options.voiceMode && ! options.glideMs && ! options.sustainPedal && ! options.ccMap
-        && ! options.multi && ! options.drums && ! options.ch3)
+        && ! options.multi && ! options.drums && ! options.ch3 && ! options.psg)
         return true;
     const auto own = ownState (plugin);
     auto xml = own.getSize() > 8 ? juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize()) : nullptr;
@@ -148,6 +148,8 @@ bool applyPerformance (juce::AudioPluginInstance& plugin, const RenderOptions& o
         settings.drums = true;
     if (options.ch3)
         settings.ch3Special = *options.ch3 == "special";
+    if (options.psg)
+        settings.psg = *options.psg;
     tree.removeChild (tree.getChildWithName (performancestate::elementType), nullptr);
     tree.appendChild (performancestate::toTree (settings), nullptr);
     if (settings.mode == performance::Mode::multi)

@@ -67,6 +67,8 @@ juce::String renderUsage()
            "                        glide given here apply to every part)\n"
            "      --drums           MIDI channels 10 and 6 play the drum kit on channel 6's DAC\n"
            "      --ch3 normal|special  special: MIDI channels 11, 12, 13 and 3 play channel 3's operators 1-4\n"
+           "      --psg on|off      on: MIDI channels 7-9 play the PSG's tones, 10 its noise (while the drums\n"
+           "                        are off), mixed with the FM chip and recorded in the VGM (default off)\n"
            "A VGM holds the register writes only: the DAC-distortion (ladder) switch has no place in it,\n"
            "so a VGM player sounds the way its own chip model does, whatever the switch says.\n";
 }
@@ -214,7 +216,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             (velocity ? options.velocityPercent : options.glideMs) = amount;
         }
         else if (arg == "--voice-mode" || arg == "--cc-map" || arg == "--sustain" || arg == "--ch3"
-                 || arg == "--resampling")
+                 || arg == "--resampling" || arg == "--psg")
         {
             if (! value (text))
                 return std::nullopt;
@@ -236,6 +238,8 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
                 options.ch3 = text;
             else if (arg == "--resampling")
                 options.hqResampling = text == "hq";
+            else if (arg == "--psg")
+                options.psg = text == "on";
             else
                 options.sustainPedal = text == "on";
         }

@@ -38,6 +38,7 @@ struct RenderOptions
     bool multi = false;
     bool drums = false;
     std::optional<juce::String> ch3;       // normal, special
+    std::optional<bool> psg;               // MIDI channels 7-9 the PSG's tones, 10 its noise
     std::optional<bool> hqResampling;      // --resampling hq / linear
 };
 
