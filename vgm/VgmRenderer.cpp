@@ -4,6 +4,7 @@
 #include "ConsoleMix.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vgm
 {
@@ -42,6 +43,8 @@ void ChipRenderer::writePsg (uint8_t byte)
 bool ChipRenderer::setHqResampling (bool on)
 {
     hq_ = on && resampler_.prepare (static_cast<double> (rate_));
+    psgDelay_.assign (static_cast<size_t> (latencySamples()), 0.0f);
+    psgDelayPosition_ = 0;
     return hq_ == on;
 }
 
@@ -60,6 +63,12 @@ bool ChipRenderer::advance (uint64_t samples)
         if (hasPsg_)
         {
             psg_.render (psgOut_.data(), static_cast<int> (n));
+            if (! psgDelay_.empty())
+                for (size_t i = 0; i < n; ++i)
+                {
+                    std::swap (psgOut_[i], psgDelay_[psgDelayPosition_]);
+                    psgDelayPosition_ = (psgDelayPosition_ + 1) % psgDelay_.size();
+                }
             psg::addPsgToMix (psgOut_.data(), left_.data(), right_.data(), static_cast<int> (n));
         }
         if (! output_ (left_.data(), right_.data(), n))

@@ -50,5 +50,9 @@ private:
     psg::Psg psg_;
     bool hasPsg_ = false;
     std::vector<float> psgOut_;
+    // The HQ filter delays the FM chip; the PSG, band-limited on its own, waits as long in this
+    // ring so the two stay together once the delay is taken out of the file.
+    std::vector<float> psgDelay_;
+    size_t psgDelayPosition_ = 0;
 };
 } // namespace vgm

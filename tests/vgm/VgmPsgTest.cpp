@@ -165,3 +165,37 @@ TEST (VgmPsg, RendererAddsThePsgThroughTheConsoleMix)
             break;
     }
 }
+
+// Through the HQ filter the FM chip comes out later; the PSG waits as long, so a PSG-only file's
+// HQ output is its linear output moved by the reported delay, sample for sample.
+TEST (VgmPsg, ThePsgWaitsForTheHqFilter)
+{
+    const auto file = VgmBytes (0x171, 0x100, 0)
+                          .set32 (0x0c, 3579545)
+                          .add ({ 0x50, 0x8e, 0x50, 0x0f, 0x50, 0x90, 0x61, 0x44, 0xac, 0x66 });
+    auto render = [&] (bool hq, int& latency)
+    {
+        std::vector<float> left;
+        vgm::ChipRenderer renderer (48000, true, [&] (const float* l, const float*, size_t n)
+        {
+            left.insert (left.end(), l, l + n);
+            return true;
+        });
+        EXPECT_TRUE (renderer.setHqResampling (hq));
+        latency = renderer.latencySamples();
+        vgm::PlayResult result;
+        std::string error;
+        EXPECT_TRUE (vgm::play (file.bytes, renderer, {}, result, error)) << error;
+        return left;
+    };
+    int linearLatency = -1, hqLatency = -1;
+    const auto linear = render (false, linearLatency);
+    const auto hq = render (true, hqLatency);
+    ASSERT_EQ (linearLatency, 0);
+    ASSERT_GT (hqLatency, 0);
+    ASSERT_EQ (hq.size(), linear.size());
+    for (size_t i = 0; i < static_cast<size_t> (hqLatency); ++i)
+        ASSERT_EQ (hq[i], 0.0f) << i;
+    for (size_t i = static_cast<size_t> (hqLatency); i < hq.size(); ++i)
+        ASSERT_EQ (hq[i], linear[i - static_cast<size_t> (hqLatency)]) << i;
+}
