@@ -102,20 +102,18 @@ void* operator new[] (size_t size, const std::nothrow_t&) noexcept
 }
 void* operator new (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-// Clang leaves sized deallocation off unless asked, and with it these two declarations; a test
-// built with JUCE's warning flags would otherwise take them for functions nobody declared.
-void operator delete (void* p, size_t) noexcept;
-void operator delete[] (void* p, size_t) noexcept;
-void operator delete (void* p, size_t, std::align_val_t) noexcept;
-void operator delete[] (void* p, size_t, std::align_val_t) noexcept;
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
+#if defined(__clang__) && ! defined(__cpp_sized_deallocation)
 // Clang declares the sized forms in <new> only with -fsized-deallocation (off by default in
 // clang 14); they replace the library's all the same, so a caller built with them is covered.
+// Declared here so JUCE's -Wmissing-prototypes sees them declared; g++ declares them itself and
+// would call a second declaration redundant.
 void operator delete (void* p, size_t) noexcept;
 void operator delete[] (void* p, size_t) noexcept;
 void operator delete (void* p, size_t, std::align_val_t) noexcept;
 void operator delete[] (void* p, size_t, std::align_val_t) noexcept;
+#endif
 void operator delete (void* p, size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, size_t) noexcept { std::free (p); }
 void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
