@@ -111,7 +111,9 @@ TEST (PsgProcessor, ANoteOnMidi7IsHeardAndRecordedOnlyWhileThePsgIsOn)
             if (w.sample == 0)
             {
                 if ((w.value & 0x90) == 0x90)
+                {
                     EXPECT_EQ (w.value & 0x0f, 15);
+                }
                 continue;
             }
             EXPECT_GE (w.sample, (uint64_t) noteAt);
