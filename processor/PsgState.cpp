@@ -5,7 +5,7 @@ namespace psgstate
 namespace
 {
 const juce::Identifier soundType { "SOUND" }, padType { "PAD" }, partId { "part" }, indexId { "index" },
-    wordId { "word" };
+    wordId { "word" }, mixId { "mix" };
 
 // A small index written as plain digits, below `count`; -1 for anything else.
 int readIndex (const juce::ValueTree& child, const juce::Identifier& id, int count)
@@ -53,6 +53,8 @@ juce::ValueTree toTree (const Words& words)
 {
     const auto fresh = defaults();
     juce::ValueTree element (elementType);
+    if (words.mix != 0)
+        element.setProperty (mixId, static_cast<int> (words.mix), nullptr);
     for (size_t part = 0; part < words.sounds.size(); ++part)
         if (words.sounds[part] != fresh.sounds[part])
             element.appendChild (wordChild (soundType, partId, part, words.sounds[part]), nullptr);
@@ -67,6 +69,9 @@ Words fromTree (const juce::ValueTree& element)
     auto words = defaults();
     if (! element.isValid())
         return words;
+    if (const auto mix = element.getProperty (mixId).toString();
+        mix.isNotEmpty() && mix.length() <= 3 && mix.containsOnly ("0123456789") && mix.getIntValue() <= 0xff)
+        words.mix = static_cast<uint8_t> (mix.getIntValue());
     for (const auto& child : element)
     {
         uint32_t word = 0;

@@ -213,6 +213,7 @@ VezivurEZProcessor::VezivurEZProcessor()
     appliedPsgSounds = psgWords.sounds;
     appliedPadNoise = psgWords.pads;
     psgChip.reset (defaultHostRate);
+    snapshotPsg();
 
     writeTap = std::make_unique<WriteTap> (*this);
     capture = std::make_unique<VgmCapture> (*this);
@@ -236,6 +237,7 @@ void VezivurEZProcessor::prepareToPlay (double sampleRate, int)
 {
     chip.reset (sampleRate);
     psgChip.reset (sampleRate);
+    snapshotPsg();
     psgTouched = false;
     hqLatency.store (resampler.prepare (sampleRate) ? resampler.latencySamples() : 0);
     hqActive = hqWanted.load() && resampler.isPrepared();
@@ -368,6 +370,7 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         takePosition += static_cast<uint64_t> (numSamples);
         takeLength.store (takePosition, std::memory_order_relaxed);
         soundingChannels.store (console.soundingChannels(), std::memory_order_relaxed);
+        soundingPsgParts.store (console.soundingPsg(), std::memory_order_relaxed);
         return;
     }
 
@@ -416,6 +419,7 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     takePosition += static_cast<uint64_t> (numSamples);
     takeLength.store (takePosition, std::memory_order_relaxed);
     soundingChannels.store (console.soundingChannels(), std::memory_order_relaxed);
+    soundingPsgParts.store (console.soundingPsg(), std::memory_order_relaxed);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -473,6 +477,12 @@ void VezivurEZProcessor::applyPsgSounds (bool force) noexcept
         for (size_t p = 0; p < noise.size(); ++p)
             noise[p] = performance::unpackPadNoise (padWords[p]);
         console.setPadNoise (noise);
+    }
+
+    if (const auto mix = psgMixWord.load (std::memory_order_relaxed); force || mix != appliedPsgMix)
+    {
+        appliedPsgMix = mix;
+        console.setPsgMix (static_cast<uint8_t> (mix & 0x0f), static_cast<uint8_t> (mix >> 4));
     }
 }
 
@@ -538,6 +548,28 @@ void VezivurEZProcessor::writePsg (uint8_t byte) noexcept
     psgChip.write (byte);
     psgTouched = true;
     pushPsg (byte);
+    snapshotPsg();
+}
+
+void VezivurEZProcessor::snapshotPsg() noexcept
+{
+    const auto& regs = psgChip.registers();
+    for (size_t c = 0; c < 3; ++c)
+        psgRegisterSnapshot[c].store (static_cast<uint16_t> (regs.period[c] & 0x3ffu), std::memory_order_relaxed);
+    for (size_t c = 0; c < 4; ++c)
+        psgRegisterSnapshot[3 + c].store (static_cast<uint16_t> (regs.attenuation[c] & 0x0fu), std::memory_order_relaxed);
+    psgRegisterSnapshot[7].store (static_cast<uint16_t> (regs.noise & 0x07u), std::memory_order_relaxed);
+}
+
+VezivurEZProcessor::PsgRegisterImage VezivurEZProcessor::getPsgRegisters() const noexcept
+{
+    PsgRegisterImage image;
+    for (size_t c = 0; c < 3; ++c)
+        image.periods[c] = psgRegisterSnapshot[c].load (std::memory_order_relaxed);
+    for (size_t c = 0; c < 4; ++c)
+        image.attenuations[c] = static_cast<uint8_t> (psgRegisterSnapshot[3 + c].load (std::memory_order_relaxed));
+    image.noise = static_cast<uint8_t> (psgRegisterSnapshot[7].load (std::memory_order_relaxed));
+    return image;
 }
 
 void VezivurEZProcessor::psgSoundChanged (int part, const performance::PsgSound& sound) noexcept
@@ -979,6 +1011,11 @@ void VezivurEZProcessor::setPadNoise (int pad, const performance::PadNoise& nois
         padNoiseWords[(size_t) pad].store (performance::packPadNoise (noise), std::memory_order_release);
 }
 
+void VezivurEZProcessor::setPsgMix (uint8_t muted, uint8_t soloed) noexcept
+{
+    psgMixWord.store (static_cast<uint8_t> ((muted & 0x0f) | (soloed & 0x0f) << 4), std::memory_order_relaxed);
+}
+
 psgstate::Words VezivurEZProcessor::psgWords() const noexcept
 {
     psgstate::Words words;
@@ -986,6 +1023,7 @@ psgstate::Words VezivurEZProcessor::psgWords() const noexcept
         words.sounds[p] = psgSoundWords[p].load (std::memory_order_acquire);
     for (size_t p = 0; p < words.pads.size(); ++p)
         words.pads[p] = padNoiseWords[p].load (std::memory_order_acquire);
+    words.mix = psgMixWord.load (std::memory_order_relaxed);
     return words;
 }
 
@@ -995,6 +1033,7 @@ void VezivurEZProcessor::setPsgWords (const psgstate::Words& words) noexcept
         psgSoundWords[p].store (words.sounds[p], std::memory_order_release);
     for (size_t p = 0; p < words.pads.size(); ++p)
         padNoiseWords[p].store (words.pads[p], std::memory_order_release);
+    psgMixWord.store (words.mix, std::memory_order_relaxed);
 }
 
 //==============================================================================

@@ -107,6 +107,23 @@ public:
     void setPsgSound (int part, const performance::PsgSound& sound) noexcept;
     performance::PadNoise getPadNoise (int pad) const noexcept;
     void setPadNoise (int pad, const performance::PadNoise& noise) noexcept;
+    // Mute and solo of the PSG parts, bit n for part n, saved with the project. A solo on either
+    // chip silences the unsoloed parts of both, as one mixing desk would. Any thread.
+    uint8_t getPsgMuted() const noexcept { return static_cast<uint8_t> (psgMixWord.load (std::memory_order_relaxed) & 0x0f); }
+    uint8_t getPsgSoloed() const noexcept { return static_cast<uint8_t> (psgMixWord.load (std::memory_order_relaxed) >> 4); }
+    void setPsgMix (uint8_t muted, uint8_t soloed) noexcept;
+    // One bit per PSG part with a note or a pad sounding on it, for lights.
+    uint8_t getSoundingPsg() const noexcept { return soundingPsgParts.load (std::memory_order_relaxed); }
+
+    // The PSG's registers as last written, for the register view: the three tone periods, the
+    // four attenuations, the noise control.
+    struct PsgRegisterImage
+    {
+        std::array<uint16_t, 3> periods {};
+        std::array<uint8_t, 4> attenuations { 15, 15, 15, 15 };
+        uint8_t noise = 0;
+    };
+    PsgRegisterImage getPsgRegisters() const noexcept;
 
     // The drum pads: a WAV file for a pad (0..numPads-1) in place of the built-in sound. Returns
     // an empty string, or why nothing changed in one line. Message thread.
@@ -164,6 +181,7 @@ private:
     void writeChip (int port, int address, int value) noexcept;
     void clearChipImage() noexcept;
     void pushPsg (uint8_t byte) noexcept;
+    void snapshotPsg() noexcept;
     void clearPsgDelay() noexcept;
     // Delays psgScratch's first n samples by the HQ resampler's latency.
     void delayPsg (int n) noexcept;
@@ -202,6 +220,11 @@ private:
     std::array<std::atomic<uint32_t>, performance::numPads> padNoiseWords;
     std::array<uint32_t, performance::numPsgParts> appliedPsgSounds {};
     std::array<uint32_t, performance::numPads> appliedPadNoise {};
+    std::atomic<uint8_t> psgMixWord { 0 }; // muted in the low four bits, soloed in the high four
+    uint8_t appliedPsgMix = 0;
+    std::atomic<uint8_t> soundingPsgParts { 0 };
+    // Periods in 0-2, attenuations in 3-6, the noise control in 7.
+    std::array<std::atomic<uint16_t>, 8> psgRegisterSnapshot;
     std::atomic<uint8_t> soundingChannels { 0 };
     int32_t registerShadow[2][256];
     // Written by the audio thread (MIDI program change) and the message thread, so atomic.

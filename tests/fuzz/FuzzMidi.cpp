@@ -52,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         proc.setPartSettings (in.ConsumeIntegralInRange<int> (0, 5), performance::unpackPart (in.ConsumeIntegral<uint32_t>()));
         if (in.ConsumeIntegralInRange<int> (0, 7) == 0)
             proc.selectPart (in.ConsumeIntegralInRange<int> (0, 5));
+        // Now and then a PSG part's sound, a pad's noise, or the PSG parts' mute and solo.
+        switch (in.ConsumeIntegralInRange<int> (0, 7))
+        {
+            case 0: proc.setPsgSound (in.ConsumeIntegralInRange<int> (0, 3), performance::unpackPsg (in.ConsumeIntegral<uint32_t>())); break;
+            case 1: proc.setPadNoise (in.ConsumeIntegralInRange<int> (0, 8), performance::unpackPadNoise (in.ConsumeIntegral<uint32_t>())); break;
+            case 2: proc.setPsgMix (in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>()); break;
+            default: break;
+        }
         // Host automation between blocks.
         const int changes = in.ConsumeIntegralInRange<int> (0, 4);
         for (int c = 0; c < changes; ++c)

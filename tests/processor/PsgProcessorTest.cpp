@@ -187,6 +187,7 @@ TEST (PsgProcessor, TheSettingSoundsAndPadNoiseTravelInTheState)
     performance::PadNoise hat = a.getPadNoise (3);
     hat.on = true;
     a.setPadNoise (3, hat);
+    a.setPsgMix (0x2, 0x8);
 
     const auto saved = stateOf (a);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
@@ -195,6 +196,7 @@ TEST (PsgProcessor, TheSettingSoundsAndPadNoiseTravelInTheState)
     EXPECT_EQ (xml->getChildByName ("PERFORMANCE")->getStringAttribute ("psg"), "on");
     ASSERT_NE (xml->getChildByName ("PSG"), nullptr);
     EXPECT_EQ (xml->getChildByName ("PSG")->getNumChildElements(), preset == performance::defaultPsgSound (1) ? 2 : 3);
+    EXPECT_EQ (xml->getChildByName ("PSG")->getStringAttribute ("mix"), "130");
 
     VezivurEZProcessor b;
     b.setStateInformation (saved.getData(), (int) saved.getSize());
@@ -204,6 +206,8 @@ TEST (PsgProcessor, TheSettingSoundsAndPadNoiseTravelInTheState)
     EXPECT_EQ (b.getPsgSound (3), noise);
     EXPECT_EQ (b.getPadNoise (3), hat);
     EXPECT_EQ (b.getPadNoise (4), performance::defaultPadNoise (4));
+    EXPECT_EQ (b.getPsgMuted(), 0x2);
+    EXPECT_EQ (b.getPsgSoloed(), 0x8);
     EXPECT_EQ (stateOf (b), saved);
 }
 
@@ -215,6 +219,7 @@ TEST (PsgProcessor, ADamagedPsgStateFallsBackToTheDefaults)
     ASSERT_NE (xml, nullptr);
     xml->createNewChildElement ("PERFORMANCE")->setAttribute ("psg", "yes");
     auto* psg = xml->createNewChildElement ("PSG");
+    psg->setAttribute ("mix", "256");
     const char* damaged[][2] { { "0", "abc" }, { "1", "99999999999" }, { "2", "-1" }, { "9", "5" }, { "", "5" }, { "3", "" } };
     for (const auto& [part, word] : damaged)
     {
@@ -235,7 +240,41 @@ TEST (PsgProcessor, ADamagedPsgStateFallsBackToTheDefaults)
         EXPECT_EQ (b.getPsgSound (part), performance::defaultPsgSound (part));
     for (int p = 0; p < performance::numPads; ++p)
         EXPECT_EQ (b.getPadNoise (p), performance::defaultPadNoise (p));
+    EXPECT_EQ (b.getPsgMuted(), 0);
+    EXPECT_EQ (b.getPsgSoloed(), 0);
     EXPECT_EQ (stateOf (b), fresh);
+}
+
+TEST (PsgProcessor, MuteAndSoloSilencePartsAndTheLightsAndRegistersFollow)
+{
+    // Tone 1 on MIDI 7 and FM part 1 in multi mode; the noise part's solo silences both.
+    auto settings = withPsg (true);
+    settings.mode = performance::Mode::multi;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (7, 69, (juce::uint8) 127), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 127), 0);
+
+    struct Case { uint8_t muted, soloed; bool heard; };
+    for (const auto& c : { Case { 0, 0, true }, Case { 0x1, 0, true }, Case { 0, 0x8, false } })
+    {
+        SCOPED_TRACE (testing::Message() << "muted " << (int) c.muted << " soloed " << (int) c.soloed);
+        VezivurEZProcessor proc;
+        proc.setPsgMix (c.muted, c.soloed);
+        start (proc, settings);
+        const auto out = render (proc, midi, 4 * block);
+        EXPECT_EQ (peak (out, block) > 0.01f, c.heard);
+        const auto regs = proc.getPsgRegisters();
+        if (c.muted == 0 && c.soloed == 0)
+        {
+            EXPECT_EQ (proc.getSoundingPsg() & 1, 1);
+            EXPECT_LT (regs.attenuations[0], 15);
+            EXPECT_NEAR (regs.periods[0], 254, 1); // 3579545 / (32 * 440 Hz)
+        }
+        else
+        {
+            EXPECT_EQ (regs.attenuations[0], 15);
+        }
+    }
 }
 
 TEST (PsgProcessor, NothingAllocatesWhileThePsgPlays)
