@@ -14,7 +14,6 @@ namespace retro
 namespace
 {
 
-constexpr int contentLeft = 30;
 constexpr int cartridgeTop = 58;
 constexpr int cartridgeGap = 18;
 constexpr double cartridgeAspect = 0.72; // width / height of a cartridge
@@ -25,18 +24,6 @@ constexpr int maxRowWidth = 520;
 constexpr int hoverLift = 4;
 constexpr int hoverMargin = 12;
 constexpr int hoverTickMs = 33;
-
-const juce::Colour& highlightYellow()
-{
-    static const auto colour = retroColour (255, 206, 52);
-    return colour;
-}
-
-const juce::Colour& mutedLavender()
-{
-    static const auto colour = retroColour (172, 172, 206);
-    return colour;
-}
 
 // The label's light and dark ends and the side stripe are mixed from the family colour by these
 // rules and deliberately not snapped, so the gradient between them stays smooth.
@@ -113,19 +100,17 @@ int cartridgeNameSplitIndex (const juce::String& name)
 //==============================================================================
 CartridgeShelf::CartridgeShelf (juce::Array<ShelfFamily> shelfFamilies, std::function<void (int)> selectProgram,
                                 std::function<juce::uint32()> clock)
-    : families (std::move (shelfFamilies)),
+    : OverlayFrame ("CARTUCHOS", hoverTickMs),
+      families (std::move (shelfFamilies)),
       onSelect (std::move (selectProgram)),
       millisecondClock (std::move (clock))
 {
     if (! millisecondClock)
         millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
-
-    setWantsKeyboardFocus (true);
 }
 
 CartridgeShelf::~CartridgeShelf()
 {
-    stopTimer();
 }
 
 const ShelfFamily& CartridgeShelf::familyAt (int i) const noexcept
@@ -178,30 +163,22 @@ juce::Rectangle<int> CartridgeShelf::getListRowBounds (int k) const
     return { l + contentLeft, listTop + rowPitch * k, juce::jmin (contentWidth() - l, maxRowWidth), rowHeight };
 }
 
-juce::Rectangle<int> CartridgeShelf::getCloseButtonBounds() const
-{
-    return { getWidth() - 64, 14, 44, 32 };
-}
-
 juce::Rectangle<int> CartridgeShelf::getHoverRepaintArea() const
 {
-    if (openFamily >= 0 || hoverItem < 0)
+    const auto hovered = getHoverItem();
+    if (openFamily >= 0 || hovered < 0)
         return {};
 
-    const auto r = getCartridgeBounds (hoverItem);
+    const auto r = getCartridgeBounds (hovered);
     return { r.getX() - hoverMargin, r.getY() - hoverMargin,
              juce::jmax (0, r.getWidth() + 2 * hoverMargin), juce::jmax (0, r.getHeight() + 2 * hoverMargin) };
 }
 
 //==============================================================================
-int CartridgeShelf::hitTestItem (juce::Point<int> position) const
+int CartridgeShelf::hitTestContent (juce::Point<int> position) const
 {
     const auto mx = position.x;
     const auto my = position.y;
-    const auto w = getWidth();
-
-    if (w - 64 <= mx && mx < w - 20 && 14 <= my && my <= 45)
-        return hoverCloseButton;
 
     if (openFamily < 0)
     {
@@ -236,65 +213,45 @@ int CartridgeShelf::hitTestItem (juce::Point<int> position) const
 
 void CartridgeShelf::mouseMove (const juce::MouseEvent& e)
 {
-    const auto item = hitTestItem (e.getPosition());
+    OverlayFrame::mouseMove (e);
 
-    if (item != hoverItem)
-    {
-        hoverItem = item;
-        repaint();
-    }
-
-    // A hand over everything that reacts to a click, the big cartridge of the family view (which
-    // leads back to the shelf) included.
-    const auto clickable = item != hoverNothing
-                        || (openFamily >= 0 && getCartridgeBounds (openFamily).contains (e.getPosition()));
-    setMouseCursor (clickable ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-}
-
-void CartridgeShelf::mouseExit (const juce::MouseEvent&)
-{
-    hoverItem = hoverNothing;
-    setMouseCursor (juce::MouseCursor::NormalCursor);
-    repaint();
+    // The big cartridge of the family view leads back to the shelf: a hand over it too.
+    if (getHoverItem() == hoverNothing && openFamily >= 0 && getCartridgeBounds (openFamily).contains (e.getPosition()))
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
 void CartridgeShelf::mouseDown (const juce::MouseEvent& e)
 {
-    mouseMove (e);
-
-    if (hoverItem == hoverCloseButton)
+    // The big cartridge works as a second way back, as the eye goes to it first.
+    if (openFamily >= 0 && hitTestItem (e.getPosition()) == hoverNothing && getCartridgeBounds (openFamily).contains (e.getPosition()))
     {
-        if (onClose)
-            onClose();
-
+        mouseMove (e);
+        openFamilyView (-1);
         return;
     }
 
+    OverlayFrame::mouseDown (e);
+}
+
+void CartridgeShelf::contentClicked (int item, const juce::MouseEvent&)
+{
     if (openFamily < 0)
     {
-        if (hoverItem >= 0)
-        {
-            openFamily = hoverItem;
-            hoverItem = hoverNothing;
-            repaint();
-        }
-
+        if (item >= 0)
+            openFamilyView (item);
         return;
     }
 
-    // The big cartridge works as a second way back, as the eye goes to it first.
-    if (hoverItem == hoverBackLink || getCartridgeBounds (openFamily).contains (e.getPosition()))
+    if (item == hoverBackLink)
     {
-        openFamily = -1;
-        hoverItem = hoverNothing;
-        repaint();
+        openFamilyView (-1);
         return;
     }
 
-    if (hoverItem >= soundRowBase)
+    if (item >= soundRowBase)
     {
         // Clicking the current sound again reloads it, undoing any tweaks made since.
-        const auto program = programAt (familyAt (openFamily), hoverItem - soundRowBase);
+        const auto program = programAt (familyAt (openFamily), item - soundRowBase);
         currentProgram = program;
 
         if (onSelect)
@@ -304,65 +261,42 @@ void CartridgeShelf::mouseDown (const juce::MouseEvent& e)
     }
 }
 
-bool CartridgeShelf::keyPressed (const juce::KeyPress& key)
+void CartridgeShelf::escapePressed()
 {
-    const auto mods = key.getModifiers();
-
-    if (key.getKeyCode() != juce::KeyPress::escapeKey || mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
-        return false;
-
     if (openFamily < 0)
     {
-        if (onClose)
-            onClose();
-    }
-    else
-    {
-        openFamily = -1;
-        repaint();
+        close();
+        return;
     }
 
-    return true;
+    // The hover stays as it was until the mouse next moves.
+    openFamily = -1;
+    setTitle ("CARTUCHOS");
+    repaint();
 }
 
-void CartridgeShelf::visibilityChanged()
+void CartridgeShelf::openFamilyView (int family)
 {
-    // The bobbing icon is the only animation; no ticks while nobody can see the shelf.
-    if (isVisible())
-        startTimer (hoverTickMs);
-    else
-        stopTimer();
+    openFamily = family;
+    setHoverItem (hoverNothing);
+    setTitle (family >= 0 ? toPixelCase (familyAt (family).name) : juce::String ("CARTUCHOS"));
+    repaint();
 }
 
-void CartridgeShelf::timerCallback()
+void CartridgeShelf::refresh()
 {
+    // The bobbing icon is the only animation; the frame ticks only while the shelf is visible.
     const auto area = getHoverRepaintArea();
 
     if (! area.isEmpty())
         repaint (area);
 }
 
-void CartridgeShelf::resized()
-{
-    // Nothing to do: every rectangle is computed from the current size when it is needed.
-}
-
 //==============================================================================
-void CartridgeShelf::paint (juce::Graphics& g)
+void CartridgeShelf::paintContent (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds();
-    const auto w = contentWidth();
     const auto inFamilyView = openFamily >= 0;
-
-    drawGridBackground (g, bounds.toFloat(), 22.0f, 0.0f);
-
-    const auto title = inFamilyView ? toPixelCase (familyAt (openFamily).name) : juce::String ("CARTUCHOS");
-    drawPixelText (g, title, { contentLeft, 14, w, juce::jmin (juce::jmax (0, getHeight() - 28), 32) }, 4,
-                   retroWhite, juce::Justification::centredLeft, true);
-
-    drawPixelText (g, "X", getCloseButtonBounds(), 3,
-                   hoverItem == hoverCloseButton ? highlightYellow() : mutedLavender(),
-                   juce::Justification::centred, true);
+    const auto hoverItem = getHoverItem();
 
     for (int i = 0; i < families.size(); ++i)
     {
@@ -404,8 +338,6 @@ void CartridgeShelf::paint (juce::Graphics& g)
                            isHovered ? highlightYellow() : retroWhite, juce::Justification::centredLeft, true);
         }
     }
-
-    drawCrtOverlay (g, bounds.toFloat(), 0.0f);
 }
 
 void CartridgeShelf::drawCartridge (juce::Graphics& g, int i, juce::Rectangle<int> r, bool hovered)

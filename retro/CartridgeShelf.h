@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "OverlayFrame.h"
+
 #include <functional>
 
 namespace retro
@@ -29,15 +31,12 @@ int cartridgeNameSplitIndex (const juce::String& name);
 // A full-window overlay for browsing the factory sounds as game cartridges: the shelf view shows
 // one cartridge per family, the family view one cartridge large with the family's sounds beside
 // it. Picking a sound loads it through onSelect and keeps the shelf open.
-class CartridgeShelf : public juce::Component,
-                       public juce::Timer
+class CartridgeShelf : public OverlayFrame
 {
 public:
     // What the mouse is over, as stored in the hover item: a cartridge index (shelf view), a
-    // sound row (soundRowBase + sound index, family view), or one of these.
-    static constexpr int hoverNothing = -1;
+    // sound row (soundRowBase + sound index, family view), the back link, or one of the frame's.
     static constexpr int hoverBackLink = -2;
-    static constexpr int hoverCloseButton = -100;
     static constexpr int soundRowBase = 1000;
 
     // clock is the millisecond counter that drives the hovered icon's bob; empty means the
@@ -46,21 +45,16 @@ public:
                     std::function<juce::uint32()> clock = {});
     ~CartridgeShelf() override;
 
-    // Called to close the shelf (the close button, or Escape in the shelf view); optional.
-    std::function<void()> onClose;
-
     // The program marked as current in the sound lists; the owner sets it before showing the
     // shelf, and a click on a sound sets it.
     int currentProgram = -1;
 
     int getOpenFamily() const noexcept { return openFamily; }
-    int getHoverItem() const noexcept { return hoverItem; }
     const juce::Array<ShelfFamily>& getFamilies() const noexcept { return families; }
 
     // Layout, computed from the current size on every call.
     juce::Rectangle<int> getCartridgeBounds (int i) const;
     juce::Rectangle<int> getListRowBounds (int k) const;
-    juce::Rectangle<int> getCloseButtonBounds() const;
 
     // The area the hover animation repaints: the hovered cartridge grown for its lift, frame and
     // shadow; empty when nothing on the shelf is hovered.
@@ -68,18 +62,19 @@ public:
 
     void drawCartridge (juce::Graphics& g, int i, juce::Rectangle<int> r, bool hovered);
 
-    void paint (juce::Graphics& g) override;
-    void resized() override;
+    // One tick of the hovered icon's bob, run by the frame's timer while the shelf is visible.
+    void refresh() override;
+
     void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
-    bool keyPressed (const juce::KeyPress& key) override;
-    void visibilityChanged() override;
-    void timerCallback() override;
 
 private:
+    void paintContent (juce::Graphics& g) override;
+    int hitTestContent (juce::Point<int> position) const override;
+    void contentClicked (int item, const juce::MouseEvent& e) override;
+    void escapePressed() override;
+    void openFamilyView (int family);
     const ShelfFamily& familyAt (int i) const noexcept;
-    int hitTestItem (juce::Point<int> position) const;
     int listLeft() const noexcept;
     int contentWidth() const noexcept;
     int contentHeight() const noexcept;
@@ -88,7 +83,6 @@ private:
     std::function<void (int)> onSelect;
     std::function<juce::uint32()> millisecondClock;
     int openFamily = -1;
-    int hoverItem = hoverNothing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CartridgeShelf)
 };

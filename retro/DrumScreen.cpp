@@ -10,63 +10,23 @@ namespace retro
 namespace
 {
 
-constexpr int contentLeft = 30;
 constexpr int gridTop = 124;
 constexpr int bottomMargin = 34; // the footer strip, where the editor says how a load went
 constexpr int padGap = 16;
 
-const juce::Colour& highlightYellow()
-{
-    static const auto colour = retroColour (255, 206, 52);
-    return colour;
-}
-
-const juce::Colour& mutedLavender()
-{
-    static const auto colour = retroColour (172, 172, 206);
-    return colour;
-}
-
-const juce::Colour& frameGrey()
-{
-    static const auto colour = retroColour (87, 87, 116);
-    return colour;
-}
-
-const juce::Colour& barAmber()
-{
-    static const auto colour = retroColour (255, 172, 87);
-    return colour;
-}
-
 juce::String ellipsis() { return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6")); }
-
-// The text cut to fit a width at a scale, an ellipsis marking the cut.
-juce::String fitted (const juce::String& text, int scale, int width)
-{
-    if (pixelTextWidth (text, scale) <= width)
-        return text;
-
-    auto cut = text;
-    while (cut.isNotEmpty() && pixelTextWidth (cut + ellipsis(), scale) > width)
-        cut = cut.dropLastCharacters (1);
-    return cut + ellipsis();
-}
 
 } // namespace
 
 //==============================================================================
 DrumScreen::DrumScreen (PadFileName padFileName)
-    : readFileName (std::move (padFileName))
+    : OverlayFrame ("DRUMS", refreshIntervalMs),
+      readFileName (std::move (padFileName))
 {
     refresh();
-    setWantsKeyboardFocus (true);
 }
 
-DrumScreen::~DrumScreen()
-{
-    stopTimer();
-}
+DrumScreen::~DrumScreen() = default;
 
 juce::String DrumScreen::limitText()
 {
@@ -124,11 +84,6 @@ juce::Rectangle<int> DrumScreen::getPadBounds (int pad) const
     return { grid.getX() + column * (width + padGap), grid.getY() + row * (height + padGap), width, height };
 }
 
-juce::Rectangle<int> DrumScreen::getCloseButtonBounds() const
-{
-    return { getWidth() - 64, 14, 44, 32 };
-}
-
 juce::Rectangle<int> DrumScreen::getLimitBounds() const
 {
     return { contentLeft, 56, juce::jmax (0, getWidth() - 2 * contentLeft), 22 };
@@ -143,11 +98,8 @@ int DrumScreen::padAt (juce::Point<int> position) const
     return -1;
 }
 
-int DrumScreen::hitTestItem (juce::Point<int> position) const
+int DrumScreen::hitTestContent (juce::Point<int> position) const
 {
-    if (getCloseButtonBounds().contains (position))
-        return hoverCloseButton;
-
     const auto pad = padAt (position);
     return pad >= 0 ? pad : hoverNothing;
 }
@@ -226,89 +178,17 @@ void DrumScreen::chooseFileFor (int pad)
 }
 
 //==============================================================================
-void DrumScreen::mouseMove (const juce::MouseEvent& e)
+void DrumScreen::contentClicked (int pad, const juce::MouseEvent&)
 {
-    const auto item = hitTestItem (e.getPosition());
-
-    if (item != hoverItem)
-    {
-        hoverItem = item;
-        repaint();
-    }
-
-    setMouseCursor (item != hoverNothing ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-}
-
-void DrumScreen::mouseExit (const juce::MouseEvent&)
-{
-    hoverItem = hoverNothing;
-    setMouseCursor (juce::MouseCursor::NormalCursor);
-    repaint();
-}
-
-void DrumScreen::mouseDown (const juce::MouseEvent& e)
-{
-    mouseMove (e);
-
-    if (hoverItem == hoverCloseButton)
-    {
-        if (onClose)
-            onClose();
-
-        return;
-    }
-
     // Either button opens the pad's menu: the pads have nothing else a click could mean.
-    if (hoverItem >= 0)
-        padMenu (hoverItem).showMenuAsync (juce::PopupMenu::Options()
-                                               .withTargetScreenArea (localAreaToGlobal (getPadBounds (hoverItem)))
-                                               .withParentComponent (getTopLevelComponent()));
-}
-
-bool DrumScreen::keyPressed (const juce::KeyPress& key)
-{
-    const auto mods = key.getModifiers();
-
-    if (key.getKeyCode() != juce::KeyPress::escapeKey || mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
-        return false;
-
-    if (onClose)
-        onClose();
-
-    return true;
-}
-
-void DrumScreen::visibilityChanged()
-{
-    if (isVisible())
-    {
-        refresh();
-        startTimer (refreshIntervalMs);
-    }
-    else
-    {
-        stopTimer();
-        dropPad = -1;
-    }
-}
-
-void DrumScreen::timerCallback()
-{
-    refresh();
+    padMenu (pad).showMenuAsync (juce::PopupMenu::Options()
+                                     .withTargetScreenArea (localAreaToGlobal (getPadBounds (pad)))
+                                     .withParentComponent (getTopLevelComponent()));
 }
 
 //==============================================================================
-void DrumScreen::paint (juce::Graphics& g)
+void DrumScreen::paintContent (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds();
-
-    drawGridBackground (g, bounds.toFloat(), 22.0f, 0.0f);
-
-    drawPixelText (g, "DRUMS", { contentLeft, 14, juce::jmax (0, getWidth() - 2 * contentLeft), 32 }, 4, retroWhite,
-                   juce::Justification::centredLeft, true);
-    drawPixelText (g, "X", getCloseButtonBounds(), 3, hoverItem == hoverCloseButton ? highlightYellow() : mutedLavender(),
-                   juce::Justification::centred, true);
-
     drawPixelText (g, limitText(), getLimitBounds(), 2, barAmber(), juce::Justification::centredLeft, true);
 
     const auto hint = shownKitPlaying ? "DROP A WAV ON A PAD, OR CLICK IT FOR ITS MENU"
@@ -318,14 +198,12 @@ void DrumScreen::paint (juce::Graphics& g)
 
     for (int pad = 0; pad < numPads; ++pad)
         drawPad (g, pad);
-
-    drawCrtOverlay (g, bounds.toFloat(), 0.0f);
 }
 
 void DrumScreen::drawPad (juce::Graphics& g, int pad)
 {
     const auto r = getPadBounds (pad);
-    const auto hovered = hoverItem == pad;
+    const auto hovered = getHoverItem() == pad;
     const auto dropping = dropPad == pad;
     const auto& file = shownNames[(size_t) pad];
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "DrumKit.h"
+#include "OverlayFrame.h"
 
 #include <array>
 #include <functional>
@@ -17,17 +18,13 @@ namespace retro
 // menu (a right or left click), which also puts the built-in sound back. The screen keeps no pads
 // of its own: the file names come from the getter, read on opening, after every action and on a
 // timer while it is visible; the loading is the owner's.
-class DrumScreen : public juce::Component,
-                   public juce::TooltipClient,
-                   private juce::Timer
+class DrumScreen : public OverlayFrame
 {
 public:
     using PadFileName = std::function<juce::String (int pad)>; // "" = the built-in sound
 
     static constexpr int numPads = performance::numPads;
     static constexpr int columns = 3;
-    static constexpr int hoverNothing = -1;
-    static constexpr int hoverCloseButton = -100;
     static constexpr int refreshIntervalMs = 250;
 
     // The pad menu's item ids.
@@ -37,8 +34,6 @@ public:
     explicit DrumScreen (PadFileName padFileName);
     ~DrumScreen() override;
 
-    // Called to close the screen (the close button or Escape); optional.
-    std::function<void()> onClose;
     // A file chosen from a pad's menu; the owner loads it and says how that went.
     std::function<void (int pad, const juce::File& file)> onLoadFile;
     // "Use built-in sound" from a pad's menu.
@@ -53,18 +48,15 @@ public:
     static juce::String noteText (int pad);
 
     // Reads the pads' file names; repaints only when they changed.
-    void refresh();
+    void refresh() override;
     const std::array<juce::String, (size_t) numPads>& getShownFileNames() const noexcept { return shownNames; }
 
     // Layout, computed from the current size on every call.
     juce::Rectangle<int> getPadBounds (int pad) const;
-    juce::Rectangle<int> getCloseButtonBounds() const;
     juce::Rectangle<int> getLimitBounds() const;
 
     // The pad at a position, or -1: where a dropped WAV file goes.
     int padAt (juce::Point<int> position) const;
-    int hitTestItem (juce::Point<int> position) const;
-    int getHoverItem() const noexcept { return hoverItem; }
 
     // The pad a file being dragged would land on, framed until cleared with -1.
     void setDropPad (int pad);
@@ -84,18 +76,13 @@ public:
 
     Tip& getPadTip() noexcept { return padTip; }
     Tip& getLimitTip() noexcept { return limitTip; }
-    juce::String getTooltipAt (juce::Point<int> position) const;
-    juce::String getTooltip() override { return getTooltipAt (getMouseXYRelative()); }
-
-    void paint (juce::Graphics& g) override;
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    bool keyPressed (const juce::KeyPress& key) override;
-    void visibilityChanged() override;
+    juce::String getTooltipAt (juce::Point<int> position) const override;
 
 private:
-    void timerCallback() override;
+    void paintContent (juce::Graphics& g) override;
+    int hitTestContent (juce::Point<int> position) const override;
+    void contentClicked (int pad, const juce::MouseEvent& e) override;
+    void screenHidden() override { dropPad = -1; }
     void chooseFileFor (int pad);
     void drawPad (juce::Graphics& g, int pad);
     juce::Rectangle<int> gridBounds() const noexcept;
@@ -103,7 +90,6 @@ private:
     PadFileName readFileName;
     std::array<juce::String, (size_t) numPads> shownNames;
     bool shownKitPlaying = true;
-    int hoverItem = hoverNothing;
     int dropPad = -1;
     std::unique_ptr<juce::FileChooser> chooser;
     Tip padTip, limitTip;

@@ -331,10 +331,10 @@ TEST_F (ShelfFixture, ReopeningShowsTheFamilyViewItWasClosedFrom)
 
 TEST_F (ShelfFixture, HoverTimerRunsOnlyWhileVisibleAndCoversOnlyTheHoveredCartridge)
 {
-    EXPECT_FALSE (shelf.isTimerRunning());
+    EXPECT_FALSE (shelf.isRefreshing());
     shelf.setVisible (true);
-    EXPECT_TRUE (shelf.isTimerRunning());
-    EXPECT_EQ (shelf.getTimerInterval(), 33);
+    EXPECT_TRUE (shelf.isRefreshing());
+    EXPECT_EQ (shelf.getRefreshInterval(), 33);
 
     EXPECT_TRUE (shelf.getHoverRepaintArea().isEmpty());
 
@@ -352,10 +352,10 @@ TEST_F (ShelfFixture, HoverTimerRunsOnlyWhileVisibleAndCoversOnlyTheHoveredCartr
     clickCentreOf (shelf.getCartridgeBounds (2));
     moveTo (500, 110);
     EXPECT_TRUE (shelf.getHoverRepaintArea().isEmpty()); // nothing animates in the family view
-    shelf.timerCallback();
+    shelf.refresh();
 
     shelf.setVisible (false);
-    EXPECT_FALSE (shelf.isTimerRunning());
+    EXPECT_FALSE (shelf.isRefreshing());
 }
 
 //==============================================================================
