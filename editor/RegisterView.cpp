@@ -3,6 +3,7 @@
 #include "RetroPalette.h"
 
 #include <cmath>
+#include <vector>
 
 namespace fmui
 {
@@ -64,14 +65,34 @@ RegisterRows registerRows (const std::array<std::atomic<uint8_t>, 256>& snapshot
     return rows;
 }
 
+PsgRegisterRows psgRegisterRows (const VezivurEZProcessor::PsgRegisterImage& image)
+{
+    const auto period = [] (uint16_t v) { return juce::String::toHexString ((int) (v & 0x3ffu)).toUpperCase().paddedLeft ('0', 3); };
+    const auto nibble = [] (int v) { return juce::String::toHexString (v & 0xf).toUpperCase(); };
+
+    juce::String attenuations;
+    for (const auto a : image.attenuations)
+        attenuations << nibble (a) << " ";
+
+    return { {
+        { "SN76489 TONE", period (image.periods[0]) + " " + period (image.periods[1]) + " " + period (image.periods[2]), false },
+        { "ATT " + attenuations.trimEnd(), "NOISE " + nibble (image.noise & 7), false },
+    } };
+}
+
 RegisterView::RegisterView (VezivurEZProcessor& p, const BrakkaLookAndFeel& lf)
     : processor (&p), lookAndFeel (&lf)
 {
 }
 
-float RegisterView::rowHeight (float viewHeight) noexcept
+float RegisterView::rowHeight (float viewHeight, int rows) noexcept
 {
-    return juce::jmax (0.0f, juce::jmin ((viewHeight - 8.0f) / 10.0f, 16.0f));
+    return juce::jmax (0.0f, juce::jmin ((viewHeight - 8.0f) / (float) juce::jmax (1, rows), 16.0f));
+}
+
+int RegisterView::rowCount() const noexcept
+{
+    return processor->getPerformanceSettings().psg ? 12 : 10;
 }
 
 int RegisterView::rowShowing (int address) noexcept
@@ -89,7 +110,7 @@ int RegisterView::rowShowing (int address) noexcept
 
 juce::Rectangle<int> RegisterView::rowRepaintArea (int row) const noexcept
 {
-    const auto rowH = rowHeight ((float) getHeight());
+    const auto rowH = rowHeight ((float) getHeight(), rowCount());
 
     // The text is 5% taller than its row and its glow sits 0.6 px lower; a margin of a tenth of
     // a row plus two pixels covers both with antialiasing, and stays clear of the glyphs two
@@ -114,7 +135,8 @@ void RegisterView::paint (juce::Graphics& g)
     g.setColour (retro::retroColour (0, 87, 52));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.0f);
 
-    const auto rowH = rowHeight (h);
+    const auto rows = rowCount();
+    const auto rowH = rowHeight (h, rows);
 
     // Too small for any text: just the screen.
     if (rowH > 0.0f)
@@ -124,8 +146,15 @@ void RegisterView::paint (juce::Graphics& g)
         const auto main = retro::retroColour (116, 255, 172);
         juce::Rectangle<float> text (10.0f, 5.0f, juce::jmax (w - 20.0f, 0.0f), juce::jmax (h - 10.0f, 0.0f));
 
-        int index = 0;
+        std::vector<RegisterRow> shownRows;
         for (const auto& row : registerRows (processor->registerSnapshot))
+            shownRows.push_back (row);
+        if (rows > 10)
+            for (const auto& row : psgRegisterRows (processor->getPsgRegisters()))
+                shownRows.push_back (row);
+
+        int index = 0;
+        for (const auto& row : shownRows)
         {
             const auto colour = row.header ? main.withAlpha ((juce::uint8) 0x80) : main;
             const auto r = text.removeFromTop (juce::jmin (rowH, text.getHeight()));

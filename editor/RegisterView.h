@@ -25,12 +25,16 @@ struct RegisterRow
 };
 
 using RegisterRows = std::array<RegisterRow, 10>;
+using PsgRegisterRows = std::array<RegisterRow, 2>;
 
 // The ten lines the view shows for channel 1, read from a snapshot of the port-0 registers.
 RegisterRows registerRows (const std::array<std::atomic<uint8_t>, 256>& snapshot);
+// The two lines of the PSG below them while it plays: the three tone periods, then the four
+// attenuations and the noise control.
+PsgRegisterRows psgRegisterRows (const VezivurEZProcessor::PsgRegisterImage& image);
 
-// Channel 1's patch registers as the processor last wrote them, like a hardware register dump.
-// Nothing is computed here: what the chip was sent is what is shown.
+// Channel 1's patch registers as the processor last wrote them, like a hardware register dump,
+// and the PSG's while the PSG is on. Nothing is computed here: what the chips were sent is shown.
 class RegisterView : public juce::Component,
                      public juce::SettableTooltipClient
 {
@@ -39,8 +43,10 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    // Height of one text row for a view of the given height: ten rows fit, at most 16 px each.
-    static float rowHeight (float viewHeight) noexcept;
+    // Height of one text row for a view of the given height: all rows fit, at most 16 px each.
+    static float rowHeight (float viewHeight, int rows = 10) noexcept;
+    // Ten rows, twelve with the PSG's.
+    int rowCount() const noexcept;
 
     // The row that shows the port-0 register at `address`, or -1 when the view does not show it.
     static int rowShowing (int address) noexcept;

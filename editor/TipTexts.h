@@ -102,15 +102,18 @@ inline constexpr TipText shelfButton {
     "Recorrer los sonidos de fábrica como una góndola de cartuchos, uno por familia."
 };
 
-// The rows of the performance screen, top to bottom: mode, channel 6, channel 3, sustain pedal,
-// CC map, velocity, voice mode, glide, stereo. The screen shows the tip of the row under the mouse.
-inline constexpr std::array<TipText, 9> performanceRows { {
+// The rows of the performance screen, top to bottom: mode, channel 6, channel 3, PSG, sustain
+// pedal, CC map, velocity, voice mode, glide, stereo. The screen shows the tip of the row under
+// the mouse.
+inline constexpr std::array<TipText, 10> performanceRows { {
     { "Mode: POLY plays one sound on all six chip channels. MULTI gives MIDI channels 1 to 6 each their own sound on their own chip channel, like a game's music driver.",
       "Modo: POLY toca un solo sonido con los seis canales del chip. MULTI le da a cada canal MIDI del 1 al 6 su propio sonido en su propio canal del chip, como el driver de música de un juego." },
     { "Channel 6: FM plays it like the others. DRUMS turns it into the chip's 8-bit DAC and plays the drum kit from MIDI channel 10 (or 6). Set the pads with DRUMS...",
       "Canal 6: FM lo toca como a los demás. DRUMS lo convierte en el DAC de 8 bits del chip y toca la batería desde el canal MIDI 10 (o el 6). Los pads se eligen en DRUMS..." },
     { "Channel 3: SPECIAL lets its four operators play their own notes (operators 1 to 3 from MIDI channels 11, 12 and 13, operator 4 from channel 3), for chords and noisy effects. NORMAL = one pitch, as every other channel.",
       "Canal 3: SPECIAL deja que sus cuatro operadores toquen cada uno su nota (los operadores 1 a 3 desde los canales MIDI 11, 12 y 13, el 4 desde el canal 3), para acordes y efectos ruidosos. NORMAL = una sola altura, como los demás canales." },
+    { "PSG: the console's second chip, three square-wave tones on MIDI channels 7 to 9 and a noise channel on MIDI 10 (while channel 6 plays FM). Set their sounds with PSG...",
+      "PSG: el segundo chip de la consola, tres tonos de onda cuadrada en los canales MIDI 7 a 9 y un canal de ruido en el MIDI 10 (mientras el canal 6 toca FM). Sus sonidos se eligen en PSG..." },
     { "Sustain pedal (CC 64): while it is down, released notes keep sounding. OFF = the pedal is ignored.",
       "Pedal de sustain (CC 64): mientras está apretado, las notas soltadas siguen sonando. OFF = el pedal no hace nada." },
     { "MIDI controller map: COMMUNITY lets controllers change the sound with the numbers Mega Drive musicians share, stereo included. OFF = controllers leave it alone.",
@@ -146,6 +149,11 @@ inline constexpr TipText performanceDrums {
     "La batería del canal 6: nueve pads, cada uno con su sonido de fábrica o un WAV tuyo."
 };
 
+inline constexpr TipText performancePsg {
+    "The PSG's four parts: their sounds, envelopes, mute and solo.",
+    "Las cuatro partes del PSG: sus sonidos, envolventes, silencio y solo."
+};
+
 // Added to the tip of velocity, voice mode, glide and stereo while MULTI is on.
 inline constexpr TipText performancePartRows {
     "In MULTI this sets the selected part only (PART n); pick another in the list on the right.",
@@ -162,6 +170,42 @@ inline constexpr TipText drumLimits {
     "A pad takes any WAV up to 2 seconds; the chip plays it as 8-bit samples at 13,317 Hz, mixed to mono, which gives the crunchy console sound.",
     "Un pad acepta cualquier WAV de hasta 2 segundos; el chip lo toca como muestras de 8 bits a 13.317 Hz, en mono, y de ahí sale el sonido crocante de consola."
 };
+
+// The PSG screen: a part's panel, its sound box, its envelope picture and its settings in the
+// order the screen shows them: attack, decay, sustain, release, velocity, frames, noise, rate.
+inline constexpr TipText psgPart {
+    "A PSG part and the MIDI channel that plays it, one note at a time (the latest key wins). The lamp lights while it sounds.",
+    "Una parte del PSG y el canal MIDI que la toca, de a una nota (gana la última tecla). La luz se prende mientras suena."
+};
+
+inline constexpr TipText psgSound {
+    "The part's sound: click for the built-in ones. A MIDI program change on the part's channel picks them too.",
+    "El sonido de la parte: hacé clic para ver los de fábrica. También se eligen con un program change MIDI en el canal de la parte."
+};
+
+inline constexpr TipText psgEnvelope {
+    "The volume envelope as the chip plays it: one step per video frame, 2 dB a step. The dotted line is where the key goes up.",
+    "La envolvente de volumen tal como la toca el chip: un escalón por cuadro de video, 2 dB por escalón. La línea punteada es donde se suelta la tecla."
+};
+
+inline constexpr std::array<TipText, 8> psgControls { {
+    { "Attack: how long the note takes to rise from silence to full level, in milliseconds. 0 = at once.",
+      "Ataque: cuánto tarda la nota en subir del silencio al máximo, en milisegundos. 0 = de una." },
+    { "Decay: how long it takes to fall from full level to the sustain level, in milliseconds.",
+      "Caída: cuánto tarda en bajar del máximo al nivel de sostén, en milisegundos." },
+    { "Sustain: the level held while the key is down, in dB below full level (2 dB steps; -30 = silent).",
+      "Sostén: el nivel que se mantiene con la tecla apretada, en dB por debajo del máximo (escalones de 2 dB; -30 = silencio)." },
+    { "Release: how long the note takes to fade out after the key goes up, in milliseconds.",
+      "Suelta: cuánto tarda la nota en apagarse al soltar la tecla, en milisegundos." },
+    { "Velocity: how much softer a gently played note sounds, in whole 2 dB steps. 0 % = every note at full level.",
+      "Velocidad: cuánto más suave suena una nota tocada despacio, en escalones de 2 dB. 0 % = todas al máximo." },
+    { "Frames: the envelope steps once per video frame, 60 Hz as on NTSC consoles or 50 Hz as on PAL ones.",
+      "Cuadros: la envolvente avanza una vez por cuadro de video, 60 Hz como en las consolas NTSC o 50 Hz como en las PAL." },
+    { "Noise: WHITE hisses (hi-hats, snares, explosions); PERIODIC buzzes with a pitch of its own.",
+      "Ruido: WHITE sisea (hi-hats, redoblantes, explosiones); PERIODIC zumba con una altura propia." },
+    { "Rate: how fast the noise runs, HIGH, MID or LOW, or TONE 3, where it follows the note played (tone 3 then stays silent).",
+      "Velocidad del ruido: HIGH, MID o LOW, o TONE 3, donde sigue la nota tocada (el tono 3 queda mudo)." },
+} };
 
 
 // The nine knobs of every operator, in the order AR, D1R, SL, D2R, RR, TL, KS, MUL, DT. The

@@ -149,6 +149,7 @@ VezivurEZEditor::VezivurEZEditor (VezivurEZProcessor& p)
         [this] (const performance::Settings& settings) { processor.setPerformanceSettings (settings); });
     performanceScreen->onClose = [this] { performanceScreen->setVisible (false); };
     performanceScreen->onOpenDrums = [this] { openDrumScreen(); };
+    performanceScreen->onOpenPsg = [this] { openPsgScreen(); };
     {
         retro::PerformanceScreen::PartAccess parts;
         parts.selected = [this] { return processor.getSelectedPart(); };
@@ -168,6 +169,7 @@ VezivurEZEditor::VezivurEZEditor (VezivurEZProcessor& p)
     tooltips.add (performanceScreen->getExtraTip (Extra::soloTip), tipTexts::performanceSolo);
     tooltips.add (performanceScreen->getExtraTip (Extra::drumsButtonTip), tipTexts::performanceDrums);
     tooltips.add (performanceScreen->getExtraTip (Extra::partRowsTip), tipTexts::performancePartRows);
+    tooltips.add (performanceScreen->getExtraTip (Extra::psgButtonTip), tipTexts::performancePsg);
 
     drumScreen = std::make_unique<retro::DrumScreen> ([this] (int pad) { return processor.getDrumPadName (pad); });
     drumScreen->onClose = [this] { drumScreen->setVisible (false); };
@@ -177,6 +179,28 @@ VezivurEZEditor::VezivurEZEditor (VezivurEZProcessor& p)
     addChildComponent (*drumScreen);
     tooltips.add (drumScreen->getPadTip(), tipTexts::drumPad);
     tooltips.add (drumScreen->getLimitTip(), tipTexts::drumLimits);
+
+    {
+        retro::PsgScreen::Access access;
+        access.sound = [this] (int part) { return processor.getPsgSound (part); };
+        access.setSound = [this] (int part, const performance::PsgSound& sound) { processor.setPsgSound (part, sound); };
+        access.muted = [this] { return processor.getPsgMuted(); };
+        access.soloed = [this] { return processor.getPsgSoloed(); };
+        access.setMix = [this] (uint8_t muted, uint8_t soloed) { processor.setPsgMix (muted, soloed); };
+        access.sounding = [this] { return processor.getSoundingPsg(); };
+        access.settings = [this] { return processor.getPerformanceSettings(); };
+        psgScreen = std::make_unique<retro::PsgScreen> (std::move (access));
+    }
+    psgScreen->onClose = [this] { psgScreen->setVisible (false); };
+    addChildComponent (*psgScreen);
+    using PsgTip = retro::PsgScreen;
+    tooltips.add (psgScreen->getTip (PsgTip::partTip), tipTexts::psgPart);
+    tooltips.add (psgScreen->getTip (PsgTip::soundTip), tipTexts::psgSound);
+    tooltips.add (psgScreen->getTip (PsgTip::muteTip), tipTexts::performanceMute);
+    tooltips.add (psgScreen->getTip (PsgTip::soloTip), tipTexts::performanceSolo);
+    tooltips.add (psgScreen->getTip (PsgTip::envelopeTip), tipTexts::psgEnvelope);
+    for (int control = 0; control < retro::PsgScreen::numControls; ++control)
+        tooltips.add (psgScreen->getControlTip (control), tipTexts::psgControls[(size_t) control]);
 
     // P reaches the editor from whichever control has focus, or from the editor itself once a
     // click on the background has given it focus.
@@ -343,6 +367,15 @@ void VezivurEZEditor::openDrumScreen()
         drumScreen->grabKeyboardFocus();
 }
 
+void VezivurEZEditor::openPsgScreen()
+{
+    // Above the performance screen it may be opened from, so Escape leads back there.
+    psgScreen->setVisible (true);
+    psgScreen->toFront (true);
+    if (psgScreen->isShowing())
+        psgScreen->grabKeyboardFocus();
+}
+
 void VezivurEZEditor::selectPart (int part)
 {
     processor.selectPart (part);
@@ -374,6 +407,15 @@ juce::PopupMenu VezivurEZEditor::programMenuItems()
             editor->openDrumScreen();
     };
     items.addItem (std::move (drumsItem));
+
+    juce::PopupMenu::Item psgItem (juce::String::fromUTF8 ("PSG\xe2\x80\xa6"));
+    psgItem.itemID = psgItemId;
+    psgItem.action = [safeThis = juce::Component::SafePointer<VezivurEZEditor> (this)]
+    {
+        if (auto* editor = safeThis.getComponent())
+            editor->openPsgScreen();
+    };
+    items.addItem (std::move (psgItem));
 
     items.addItem (console.vgmMenuItem());
 
@@ -513,9 +555,25 @@ void VezivurEZEditor::refreshLiveViews()
         if (const auto row = fmui::RegisterView::rowShowing ((int) address); row >= 0)
             rowsChanged[(size_t) row] = true;
     }
-    for (size_t row = 0; row < rowsChanged.size(); ++row)
-        if (rowsChanged[row])
-            registerView->repaint (registerView->rowRepaintArea ((int) row));
+    // The PSG's rows come and go with the PSG, and change the height of all the others.
+    const auto psgOn = processor.getPerformanceSettings().psg;
+    const auto psgRegisters = psgOn ? fmui::psgRegisterRows (processor.getPsgRegisters()) : fmui::PsgRegisterRows {};
+    auto psgShownChanged = psgOn != shownPsgOn;
+    for (size_t i = 0; i < psgRegisters.size(); ++i)
+        psgShownChanged = psgShownChanged || psgRegisters[i].label + psgRegisters[i].value != shownPsgRows[i];
+    if (psgShownChanged)
+    {
+        shownPsgOn = psgOn;
+        for (size_t i = 0; i < psgRegisters.size(); ++i)
+            shownPsgRows[i] = psgRegisters[i].label + psgRegisters[i].value;
+        registerView->repaint();
+    }
+    else
+    {
+        for (size_t row = 0; row < rowsChanged.size(); ++row)
+            if (rowsChanged[row])
+                registerView->repaint (registerView->rowRepaintArea ((int) row));
+    }
 
     // The blinking marker lives in the selected algorithm's cell; only that cell changes.
     if (const auto marker = fmui::AlgorithmSelector::isMarkerVisible (juce::Time::getMillisecondCounter()); marker != shownMarker)

@@ -14,6 +14,7 @@
 #include "FMLookAndFeel.h"
 #include "ParameterBinding.h"
 #include "PerformanceScreen.h"
+#include "PsgScreen.h"
 #include "PixelLabel.h"
 #include "RegisterView.h"
 #include "SoundFileActions.h"
@@ -109,12 +110,14 @@ private:
     void openShelf();
     void openPerformanceScreen();
     void openDrumScreen();
+    void openPsgScreen();
     void selectPart (int part);
     // Frames the part or pad a hovering file would land on; false when no screen takes drops.
     bool showDropTarget (const juce::StringArray& files, int x, int y);
     // What the program box's menu offers beside the sound files.
     juce::PopupMenu programMenuItems();
     static constexpr int hqResamplingItemId = 904;
+    static constexpr int psgItemId = 905;
     void addOperatorControls (int operatorIndex);
     void addChoices (juce::ComboBox& box, const juce::String& parameterId);
     void refreshControls();
@@ -136,6 +139,7 @@ private:
     std::unique_ptr<retro::CartridgeShelf> shelf;
     std::unique_ptr<retro::PerformanceScreen> performanceScreen;
     std::unique_ptr<retro::DrumScreen> drumScreen;
+    std::unique_ptr<retro::PsgScreen> psgScreen;
     std::unique_ptr<retro::BootScreen> bootScreen;
     juce::TextButton prevButton { "<" };
     juce::TextButton nextButton { ">" };
@@ -168,6 +172,8 @@ private:
     // changed: an idle window costs next to nothing.
     std::array<fmui::EnvelopeValues, 4> shownEnvelopes {};
     std::array<uint8_t, 256> shownRegisters {};
+    bool shownPsgOn = false;
+    std::array<juce::String, std::tuple_size_v<fmui::PsgRegisterRows>> shownPsgRows;
     bool shownMarker = false;
 
     // The background as last painted, and what it depends on.

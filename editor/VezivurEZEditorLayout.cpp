@@ -76,6 +76,8 @@ void VezivurEZEditor::resized()
         performanceScreen->setBounds (bounds);
     if (drumScreen != nullptr)
         drumScreen->setBounds (bounds);
+    if (psgScreen != nullptr)
+        psgScreen->setBounds (bounds);
     if (bootScreen != nullptr)
         bootScreen->setBounds (bounds);
 

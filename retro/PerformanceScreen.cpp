@@ -13,7 +13,6 @@ namespace retro
 namespace
 {
 
-constexpr int contentLeft = 30;
 constexpr int rowTop = 66;
 constexpr int bottomMargin = 26;  // the footer strip, where the editor's messages appear
 constexpr int maxRowPitch = 76;
@@ -48,49 +47,6 @@ using performance::VoiceMode;
 // The stereo lamps read left to right as a player thinks of them, not in the register's order.
 constexpr std::array<Stereo, 4> stereoOrder { Stereo::off, Stereo::left, Stereo::right, Stereo::both };
 
-const juce::Colour& highlightYellow()
-{
-    static const auto colour = retroColour (255, 206, 52);
-    return colour;
-}
-
-const juce::Colour& mutedLavender()
-{
-    static const auto colour = retroColour (172, 172, 206);
-    return colour;
-}
-
-const juce::Colour& frameGrey()
-{
-    static const auto colour = retroColour (87, 87, 116);
-    return colour;
-}
-
-const juce::Colour& barAmber()
-{
-    static const auto colour = retroColour (255, 172, 87);
-    return colour;
-}
-
-const juce::Colour& muteRed()
-{
-    static const auto colour = retroColour (255, 87, 52);
-    return colour;
-}
-
-// The text cut to fit a width at a scale, an ellipsis marking the cut.
-juce::String fitted (const juce::String& text, int scale, int width)
-{
-    if (pixelTextWidth (text, scale) <= width)
-        return text;
-
-    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
-    auto cut = text;
-    while (cut.isNotEmpty() && pixelTextWidth (cut + ellipsis, scale) > width)
-        cut = cut.dropLastCharacters (1);
-    return cut + ellipsis;
-}
-
 int rowMaximum (int row) noexcept
 {
     return row == PerformanceScreen::glideRow ? Settings::maxGlideMs : Settings::maxVelocityPercent;
@@ -111,19 +67,19 @@ int gridStep (int row, int value, bool down) noexcept
 
 //==============================================================================
 PerformanceScreen::PerformanceScreen (Getter getSettings, Setter setSettings)
-    : readSettings (std::move (getSettings)),
+    : OverlayFrame ("PERFORMANCE", refreshIntervalMs),
+      readSettings (std::move (getSettings)),
       writeSettings (std::move (setSettings))
 {
     if (readSettings)
         shown = readSettings();
 
-    setWantsKeyboardFocus (true);
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    addHeaderButton ("DRUMS" + ellipsis, 156, [this] { if (onOpenDrums) onOpenDrums(); });
+    addHeaderButton ("PSG" + ellipsis, 120, [this] { if (onOpenPsg) onOpenPsg(); });
 }
 
-PerformanceScreen::~PerformanceScreen()
-{
-    stopTimer();
-}
+PerformanceScreen::~PerformanceScreen() = default;
 
 void PerformanceScreen::setPartAccess (PartAccess access)
 {
@@ -134,7 +90,7 @@ void PerformanceScreen::setPartAccess (PartAccess access)
 juce::String PerformanceScreen::rowName (int row)
 {
     static const std::array<const char*, (size_t) numRows> names {
-        "MODE", "CHANNEL 6", "CHANNEL 3", "SUSTAIN PEDAL", "CC MAP", "VELOCITY", "VOICE MODE", "GLIDE", "STEREO"
+        "MODE", "CHANNEL 6", "CHANNEL 3", "PSG", "SUSTAIN PEDAL", "CC MAP", "VELOCITY", "VOICE MODE", "GLIDE", "STEREO"
     };
     return juce::isPositiveAndBelow (row, (int) numRows) ? juce::String (names[(size_t) row]) : juce::String();
 }
@@ -146,6 +102,7 @@ juce::StringArray PerformanceScreen::optionNames (int row, bool multi)
         case modeRow:      return { "POLY", "MULTI" };
         case drumsRow:     return { "FM", "DRUMS" };
         case ch3Row:       return { "NORMAL", "SPECIAL" };
+        case psgRow:       return { "OFF", "ON" };
         case voiceModeRow: return multi ? juce::StringArray { "MONO", "LEGATO" } : juce::StringArray { "POLY", "MONO", "LEGATO" };
         case sustainRow:   return { "OFF", "ON" };
         case ccMapRow:     return { "OFF", "COMMUNITY" };
@@ -200,6 +157,7 @@ int PerformanceScreen::rowValue (const Settings& s, int row) noexcept
         case modeRow:      return (int) s.mode;
         case drumsRow:     return s.drums ? 1 : 0;
         case ch3Row:       return s.ch3Special ? 1 : 0;
+        case psgRow:       return s.psg ? 1 : 0;
         case velocityRow:  return s.velocityPercent;
         case voiceModeRow: return (int) s.voiceMode;
         case glideRow:     return s.glideMs;
@@ -223,6 +181,7 @@ Settings PerformanceScreen::withRowValue (Settings s, int row, int value) noexce
         case modeRow:      s.mode = (Mode) wrapped (2); break;
         case drumsRow:     s.drums = wrapped (2) == 1; break;
         case ch3Row:       s.ch3Special = wrapped (2) == 1; break;
+        case psgRow:       s.psg = wrapped (2) == 1; break;
         case velocityRow:  s.velocityPercent = juce::jlimit (0, Settings::maxVelocityPercent, value); break;
         case voiceModeRow: s.voiceMode = (VoiceMode) wrapped (3); break;
         case glideRow:     s.glideMs = juce::jlimit (0, Settings::maxGlideMs, value); break;
@@ -495,16 +454,6 @@ juce::Rectangle<int> PerformanceScreen::getOptionBounds (int row, int option) co
     return { r.getX() + l.nameColumn + l.optionPitch * option, r.getCentreY() - controlHeight / 2, l.optionWidth, controlHeight };
 }
 
-juce::Rectangle<int> PerformanceScreen::getCloseButtonBounds() const
-{
-    return { getWidth() - 64, 14, 44, 32 };
-}
-
-juce::Rectangle<int> PerformanceScreen::getDrumsButtonBounds() const
-{
-    return { getCloseButtonBounds().getX() - 24 - 156, 14, 156, 32 };
-}
-
 juce::Rectangle<int> PerformanceScreen::getPartListBounds() const
 {
     if (! isMulti())
@@ -561,14 +510,8 @@ void PerformanceScreen::setDropPart (int part)
     }
 }
 
-int PerformanceScreen::hitTestItem (juce::Point<int> position) const
+int PerformanceScreen::hitTestContent (juce::Point<int> position) const
 {
-    if (getCloseButtonBounds().contains (position))
-        return hoverCloseButton;
-
-    if (getDrumsButtonBounds().contains (position))
-        return hoverDrumsButton;
-
     if (const auto part = partAt (position); part >= 0)
     {
         const auto base = partItemBase + part * partItemStride;
@@ -615,6 +558,8 @@ juce::String PerformanceScreen::getTooltipAt (juce::Point<int> position) const
 {
     if (getDrumsButtonBounds().contains (position))
         return extraTips[(size_t) drumsButtonTip].text;
+    if (getPsgButtonBounds().contains (position))
+        return extraTips[(size_t) psgButtonTip].text;
 
     if (const auto part = partAt (position); part >= 0)
     {
@@ -636,59 +581,32 @@ juce::String PerformanceScreen::getTooltipAt (juce::Point<int> position) const
     return {};
 }
 
-void PerformanceScreen::mouseMove (const juce::MouseEvent& e)
+juce::MouseCursor PerformanceScreen::cursorFor (int item) const
 {
-    const auto item = hitTestItem (e.getPosition());
-
-    if (item != hoverItem)
-    {
-        hoverItem = item;
-        repaint();
-    }
-
-    const auto onBar = item >= 0 && item < partItemBase
-                       && (item % rowItemStride == barItem || item % rowItemStride == valueItem);
-    setMouseCursor (onBar ? juce::MouseCursor::LeftRightResizeCursor
-                          : item != hoverNothing ? juce::MouseCursor::PointingHandCursor
-                                                 : juce::MouseCursor::NormalCursor);
+    const auto onBar = item < partItemBase && (item % rowItemStride == barItem || item % rowItemStride == valueItem);
+    return onBar ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::PointingHandCursor;
 }
 
-void PerformanceScreen::mouseExit (const juce::MouseEvent&)
+void PerformanceScreen::mouseExit (const juce::MouseEvent& e)
 {
-    if (draggingRow >= 0)
-        return;
-
-    hoverItem = hoverNothing;
-    setMouseCursor (juce::MouseCursor::NormalCursor);
-    repaint();
+    // A drag past the window's edge still belongs to its bar.
+    if (draggingRow < 0)
+        OverlayFrame::mouseExit (e);
 }
 
 void PerformanceScreen::mouseDown (const juce::MouseEvent& e)
 {
-    mouseMove (e);
     draggingRow = -1;
     draggingValue = false;
+    OverlayFrame::mouseDown (e);
+}
 
-    if (hoverItem == hoverCloseButton)
+void PerformanceScreen::contentClicked (int item, const juce::MouseEvent& e)
+{
+    if (item >= partItemBase)
     {
-        if (onClose)
-            onClose();
-
-        return;
-    }
-
-    if (hoverItem == hoverDrumsButton)
-    {
-        if (onOpenDrums)
-            onOpenDrums();
-
-        return;
-    }
-
-    if (hoverItem >= partItemBase)
-    {
-        const auto part = (hoverItem - partItemBase) / partItemStride;
-        const auto control = (hoverItem - partItemBase) % partItemStride;
+        const auto part = (item - partItemBase) / partItemStride;
+        const auto control = (item - partItemBase) % partItemStride;
 
         if (control == partMuteItem)
             toggleMute (part);
@@ -700,11 +618,8 @@ void PerformanceScreen::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (hoverItem < 0)
-        return;
-
-    const auto row = hoverItem / rowItemStride;
-    const auto control = hoverItem % rowItemStride;
+    const auto row = item / rowItemStride;
+    const auto control = item % rowItemStride;
 
     if (control == stepDownItem || control == stepUpItem)
         stepRow (row, control == stepUpItem ? 1 : -1);
@@ -759,65 +674,18 @@ void PerformanceScreen::mouseWheelMove (const juce::MouseEvent& e, const juce::M
         stepRow (item / rowItemStride, (delta > 0.0f) != wheel.isReversed ? 1 : -1);
 }
 
-bool PerformanceScreen::keyPressed (const juce::KeyPress& key)
+void PerformanceScreen::screenHidden()
 {
-    const auto mods = key.getModifiers();
-
-    if (key.getKeyCode() != juce::KeyPress::escapeKey || mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
-        return false;
-
-    if (onClose)
-        onClose();
-
-    return true;
-}
-
-void PerformanceScreen::visibilityChanged()
-{
-    // Read at once on opening, then follow the controllers only while somebody can see it.
-    if (isVisible())
-    {
-        refresh();
-        startTimer (refreshIntervalMs);
-    }
-    else
-    {
-        stopTimer();
-        draggingRow = -1;
-        dropPart = -1;
-    }
-}
-
-void PerformanceScreen::timerCallback()
-{
-    refresh();
+    draggingRow = -1;
+    dropPart = -1;
 }
 
 //==============================================================================
-void PerformanceScreen::paint (juce::Graphics& g)
+void PerformanceScreen::paintContent (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds();
     const auto l = layout();
     const auto multi = isMulti();
-
-    drawGridBackground (g, bounds.toFloat(), 22.0f, 0.0f);
-
-    drawPixelText (g, "PERFORMANCE", { contentLeft, 14, contentWidth(), juce::jmin (juce::jmax (0, getHeight() - 28), 32) },
-                   4, retroWhite, juce::Justification::centredLeft, true);
-
-    drawPixelText (g, "X", getCloseButtonBounds(), 3,
-                   hoverItem == hoverCloseButton ? highlightYellow() : mutedLavender(),
-                   juce::Justification::centred, true);
-
-    {
-        const auto box = getDrumsButtonBounds();
-        const auto hovered = hoverItem == hoverDrumsButton;
-        g.setColour (hovered ? highlightYellow() : frameGrey());
-        g.drawRect (box, 2);
-        drawPixelText (g, juce::String (juce::CharPointer_UTF8 ("DRUMS\xe2\x80\xa6")), box, 3,
-                       hovered ? highlightYellow() : retroWhite, juce::Justification::centred, true);
-    }
-
+    const auto hoverItem = getHoverItem();
     const auto partTag = "PART " + juce::String (parts.selected + 1);
 
     for (int row = 0; row < numRows; ++row)
@@ -861,13 +729,12 @@ void PerformanceScreen::paint (juce::Graphics& g)
 
     if (multi)
         drawPartList (g);
-
-    drawCrtOverlay (g, bounds.toFloat(), 0.0f);
 }
 
 void PerformanceScreen::drawPartList (juce::Graphics& g)
 {
     const auto list = getPartListBounds();
+    const auto hoverItem = getHoverItem();
 
     drawPixelText (g, "PARTS", list.withHeight (partHeadingHeight - 10), 3, retroWhite, juce::Justification::centredLeft, true);
     drawPixelText (g, "MIDI CH = FM CH", list.withHeight (partHeadingHeight - 10), 2, mutedLavender(),
@@ -939,6 +806,7 @@ void PerformanceScreen::drawPartList (juce::Graphics& g)
 void PerformanceScreen::drawNumberRow (juce::Graphics& g, int row)
 {
     const auto value = shownRowValue (row);
+    const auto hoverItem = getHoverItem();
 
     for (const auto direction : { -1, 1 })
     {
@@ -979,6 +847,7 @@ void PerformanceScreen::drawChoiceRow (juce::Graphics& g, int row)
 {
     const auto names = optionNames (row, isMulti());
     const auto selected = shownRowValue (row);
+    const auto hoverItem = getHoverItem();
 
     for (int option = 0; option < names.size(); ++option)
     {

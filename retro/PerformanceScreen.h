@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "OverlayFrame.h"
 #include "PerformanceSettings.h"
 
 #include <array>
@@ -23,16 +24,14 @@ namespace retro
 // what a part owns (velocity, voice mode, glide, stereo) then show and set that part's settings
 // and say so, the others stay the whole instrument's. The parts are reached through PartAccess,
 // like the settings through the getter and setter.
-class PerformanceScreen : public juce::Component,
-                          public juce::TooltipClient,
-                          private juce::Timer
+class PerformanceScreen : public OverlayFrame
 {
 public:
     using Getter = std::function<performance::Settings()>;
     using Setter = std::function<void (const performance::Settings&)>;
 
     // The rows, top to bottom: the instrument's first, then those a part owns in multi mode.
-    enum Row { modeRow, drumsRow, ch3Row, sustainRow, ccMapRow, velocityRow, voiceModeRow, glideRow, stereoRow, numRows };
+    enum Row { modeRow, drumsRow, ch3Row, psgRow, sustainRow, ccMapRow, velocityRow, voiceModeRow, glideRow, stereoRow, numRows };
 
     static constexpr int numParts = 6;
 
@@ -61,9 +60,8 @@ public:
 
     // What the mouse is over, as stored in the hover item: a control of a row
     // (row * rowItemStride + one of the control kinds) or one of these.
-    static constexpr int hoverNothing = -1;
-    static constexpr int hoverCloseButton = -100;
-    static constexpr int hoverDrumsButton = -101;
+    static constexpr int hoverDrumsButton = firstHeaderItem;
+    static constexpr int hoverPsgButton = firstHeaderItem - 1;
     static constexpr int rowItemStride = 100;
     static constexpr int stepDownItem = 0;  // "<"
     static constexpr int stepUpItem = 1;    // ">"
@@ -82,16 +80,15 @@ public:
     PerformanceScreen (Getter getSettings, Setter setSettings);
     ~PerformanceScreen() override;
 
-    // Called to close the screen (the close button or Escape); optional.
-    std::function<void()> onClose;
-    // Called by the "DRUMS…" button; optional.
+    // Called by the "DRUMS…" and "PSG…" buttons; optional.
     std::function<void()> onOpenDrums;
+    std::function<void()> onOpenPsg;
 
     void setPartAccess (PartAccess access);
 
     // Reads the settings (and the parts) through the getters; repaints only when something
     // differs from what is shown.
-    void refresh();
+    void refresh() override;
     const performance::Settings& getShownSettings() const noexcept { return shown; }
     const PartsShown& getShownParts() const noexcept { return parts; }
     bool isMulti() const noexcept { return shown.mode == performance::Mode::multi; }
@@ -144,8 +141,8 @@ public:
     juce::Rectangle<int> getValueBounds (int row) const;                  // numbers only
     juce::Rectangle<int> getBarBounds (int row) const;                    // numbers only
     juce::Rectangle<int> getOptionBounds (int row, int option) const;     // choices only
-    juce::Rectangle<int> getCloseButtonBounds() const;
-    juce::Rectangle<int> getDrumsButtonBounds() const;
+    juce::Rectangle<int> getDrumsButtonBounds() const { return getHeaderButtonBounds (0); }
+    juce::Rectangle<int> getPsgButtonBounds() const { return getHeaderButtonBounds (1); }
     // The part list, multi mode only (empty otherwise).
     juce::Rectangle<int> getPartListBounds() const;
     juce::Rectangle<int> getPartRowBounds (int part) const;
@@ -157,9 +154,6 @@ public:
     // The part a file being dragged would land on, framed until cleared with -1.
     void setDropPart (int part);
     int getDropPart() const noexcept { return dropPart; }
-
-    int getHoverItem() const noexcept { return hoverItem; }
-    int hitTestItem (juce::Point<int> position) const;
 
     // The hover tip of one row. BrakkaTooltips sets the text in the current language; the screen
     // shows the tip of the row under the mouse.
@@ -173,21 +167,16 @@ public:
     RowTip& getRowTip (int row) noexcept { return tips[(size_t) juce::jlimit (0, numRows - 1, row)]; }
 
     // The tips of what is not a row. partRowsTip is added to a part row's own tip in multi mode.
-    enum ExtraTip { partListTip, muteTip, soloTip, drumsButtonTip, partRowsTip, numExtraTips };
+    enum ExtraTip { partListTip, muteTip, soloTip, drumsButtonTip, partRowsTip, psgButtonTip, numExtraTips };
     RowTip& getExtraTip (ExtraTip which) noexcept { return extraTips[(size_t) juce::jlimit (0, numExtraTips - 1, (int) which)]; }
     // The tip of the row at a position, its name included; empty elsewhere.
-    juce::String getTooltipAt (juce::Point<int> position) const;
-    juce::String getTooltip() override { return getTooltipAt (getMouseXYRelative()); }
+    juce::String getTooltipAt (juce::Point<int> position) const override;
 
-    void paint (juce::Graphics& g) override;
-    void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
-    bool keyPressed (const juce::KeyPress& key) override;
-    void visibilityChanged() override;
 
 private:
     // Where the rows go: full width, or beside the part list (multi mode) with smaller text.
@@ -197,7 +186,11 @@ private:
         int nameColumn = 0, optionPitch = 0, optionWidth = 0, valueWidth = 0, textScale = 3;
     };
 
-    void timerCallback() override;
+    void paintContent (juce::Graphics& g) override;
+    int hitTestContent (juce::Point<int> position) const override;
+    void contentClicked (int item, const juce::MouseEvent& e) override;
+    juce::MouseCursor cursorFor (int item) const override;
+    void screenHidden() override;
     void write (const performance::Settings& s);
     void writePart (int part, const performance::PartSettings& s);
     void setBarFromPosition (int row, int x);
@@ -214,7 +207,6 @@ private:
     performance::Settings shown;
     PartsShown parts;
     int dropPart = -1;
-    int hoverItem = hoverNothing;
     int draggingRow = -1;
     bool draggingValue = false;     // a drag that started on the number: relative, not absolute
     double dragStartFraction = 0.0;

@@ -184,9 +184,10 @@ TEST (EditorBindings, EveryControlHasATooltipInTheCurrentLanguage)
     auto a = f.access();
 
     // Switch, 13 header/panel controls, shelf button, 12 per operator, the performance screen's
-    // nine rows and five other tips (part list, mute, solo, drums button, part rows), and the
-    // drum screen's two (pads, limit line).
-    EXPECT_EQ (a.tooltips().getEntries().size(), 1u + 13u + 1u + 4u * 12u + 9u + 5u + 2u);
+    // ten rows and six other tips (part list, mute, solo, drums button, part rows, PSG button),
+    // the drum screen's two (pads, limit line) and the PSG screen's thirteen (part, sound, mute,
+    // solo, envelope and its eight settings).
+    EXPECT_EQ (a.tooltips().getEntries().size(), 1u + 13u + 1u + 4u * 12u + 10u + 6u + 2u + 13u);
     EXPECT_TRUE (a.presetBox().getTooltip().startsWith ("Factory sounds"));
     EXPECT_EQ (a.prevButton().getTooltip(), "Previous sound");
     EXPECT_TRUE (a.shelfButton().getTooltip().startsWith ("Browse the factory sounds"));

@@ -239,6 +239,54 @@ TEST (EditorConsole, AWavDroppedOnAPadLandsOnThatPadAndTheFooterSaysSo)
     EXPECT_TRUE (f.processor->getDrumPadName (2).isEmpty());
 }
 
+TEST (EditorConsole, ThePsgScreenEditsTheProcessorsPsgAndTheRegisterViewShowsItsRegisters)
+{
+    Fixture f;
+    auto a = f.access();
+
+    // The performance screen's PSG row switches it on; its header button opens the PSG screen.
+    auto& performanceScreen = *a.performanceScreen();
+    performanceScreen.setVisible (true);
+    performanceScreen.setRowValue (PerformanceScreen::psgRow, 1);
+    EXPECT_TRUE (f.processor->getPerformanceSettings().psg);
+    ASSERT_TRUE (performanceScreen.onOpenPsg != nullptr);
+    performanceScreen.onOpenPsg();
+    auto& screen = *a.psgScreen();
+    EXPECT_TRUE (screen.isVisible());
+
+    // The menu item opens the same screen.
+    screen.setVisible (false);
+    const auto menu = a.programMenuItems();
+    const auto* item = menuItem (menu, "PSG\xe2\x80\xa6");
+    ASSERT_NE (item, nullptr);
+    EXPECT_NE (item->itemID, 0);
+    item->action();
+    EXPECT_TRUE (screen.isVisible());
+
+    screen.step (1, retro::PsgScreen::attackControl, 1);
+    EXPECT_EQ (f.processor->getPsgSound (1).attack, performance::defaultPsgSound (1).attack + 1);
+    screen.toggleMute (2);
+    screen.toggleSolo (0);
+    EXPECT_EQ (f.processor->getPsgMuted(), 0x4);
+    EXPECT_EQ (f.processor->getPsgSoloed(), 0x1);
+
+    // A note on MIDI 7 lights tone 1 and reaches the register view's PSG rows.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (7, 69, (juce::uint8) 127), 0);
+    f.processor->processBlock (buffer, midi);
+    screen.refresh();
+    EXPECT_EQ (screen.getShown().sounding & 1, 1);
+    EXPECT_EQ (a.registerView().rowCount(), 12);
+    const auto rows = fmui::psgRegisterRows (f.processor->getPsgRegisters());
+    EXPECT_EQ (rows[0].value, "0FE 000 000");
+    EXPECT_TRUE (rows[1].label.startsWith ("ATT 0 F F F")) << rows[1].label;
+    a.refreshLiveViews();
+
+    performanceScreen.setRowValue (PerformanceScreen::psgRow, 0);
+    EXPECT_EQ (a.registerView().rowCount(), 10);
+}
+
 TEST (EditorConsole, RecordVgmThenStopAndSaveWritesAVgmFile)
 {
     Fixture f;

@@ -33,6 +33,8 @@ struct EditorTestAccess
     retro::BootScreen* bootScreen() { return ed.bootScreen.get(); }
     retro::PerformanceScreen* performanceScreen() { return ed.performanceScreen.get(); }
     retro::DrumScreen* drumScreen() { return ed.drumScreen.get(); }
+    retro::PsgScreen* psgScreen() { return ed.psgScreen.get(); }
+    void refreshLiveViews() { ed.refreshLiveViews(); }
     fmui::ConsoleActions& console() { return ed.console; }
     juce::PopupMenu programMenuItems() { return ed.programMenuItems(); }
     LabelledKnob& gainKnob() { return ed.gainKnob; }

@@ -1,4 +1,5 @@
 #include "PerformanceScreen.h"
+#include "PixelFont.h"
 #include "RetroPalette.h"
 #include "ScreenTestSupport.h"
 
@@ -364,7 +365,7 @@ struct MultiFixture : public PerformanceFixture
 };
 } // namespace
 
-TEST_F (PerformanceFixture, TheNewRowsSetModeDrumsAndChannelThree)
+TEST_F (PerformanceFixture, TheNewRowsSetModeDrumsChannelThreeAndThePsg)
 {
     const struct
     {
@@ -374,6 +375,7 @@ TEST_F (PerformanceFixture, TheNewRowsSetModeDrumsAndChannelThree)
         { PerformanceScreen::modeRow, 1, [] (const Settings& s) { return s.mode == Mode::multi; } },
         { PerformanceScreen::drumsRow, 1, [] (const Settings& s) { return s.drums; } },
         { PerformanceScreen::ch3Row, 1, [] (const Settings& s) { return s.ch3Special; } },
+        { PerformanceScreen::psgRow, 1, [] (const Settings& s) { return s.psg; } },
     };
 
     for (const auto& c : cases)
@@ -392,15 +394,25 @@ TEST_F (PerformanceFixture, TheNewRowsSetModeDrumsAndChannelThree)
     }
 }
 
-TEST_F (PerformanceFixture, PolyModeShowsNoPartsAndTheDrumsButtonOpensTheKit)
+TEST_F (PerformanceFixture, PolyModeShowsNoPartsAndTheHeaderButtonsOpenTheKitAndThePsg)
 {
-    int opened = 0;
-    screen.onOpenDrums = [&opened] { ++opened; };
+    int drumsOpened = 0, psgOpened = 0;
+    screen.onOpenDrums = [&drumsOpened] { ++drumsOpened; };
+    screen.onOpenPsg = [&psgOpened] { ++psgOpened; };
     EXPECT_TRUE (screen.getPartListBounds().isEmpty());
     EXPECT_EQ (screen.partAt ({ 1000, 200 }), -1);
 
-    clickAt (screen.getDrumsButtonBounds().getCentre());
-    EXPECT_EQ (opened, 1);
+    // Side by side left of the close box, clear of the title.
+    const auto drums = screen.getDrumsButtonBounds(), psg = screen.getPsgButtonBounds();
+    EXPECT_LT (psg.getRight(), drums.getX());
+    EXPECT_LT (drums.getRight(), screen.getCloseButtonBounds().getX());
+    EXPECT_GT (psg.getX(), 30 + retro::pixelTextWidth ("PERFORMANCE", 4));
+
+    clickAt (drums.getCentre());
+    clickAt (psg.getCentre());
+    clickAt (psg.getCentre());
+    EXPECT_EQ (drumsOpened, 1);
+    EXPECT_EQ (psgOpened, 2);
     EXPECT_TRUE (writes.empty());
 }
 
