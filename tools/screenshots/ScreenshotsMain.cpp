@@ -10,6 +10,7 @@
 #include "DrumScreen.h"
 #include "PerformanceScreen.h"
 #include "PictureTool.h"
+#include "PsgScreen.h"
 #include "VezivurEZEditor.h"
 #include "VezivurEZProcessor.h"
 
@@ -218,6 +219,42 @@ bool run (const juce::File& folder)
         drumScreen->setVisible (false);
         performanceScreen->setVisible (false);
         processor.clearDrumPad (1);
+
+        // The PSG screen over the performance screen: the PSG on with the drums off, a swell on
+        // tone 2, tone 1 and the noise holding notes so their lamps are lit, tone 3 soloed.
+        auto* psgScreen = findChild<retro::PsgScreen> (*editor);
+        if (psgScreen == nullptr || ! performanceScreen->onOpenPsg)
+        {
+            std::cerr << "brakka-screenshots: no PSG screen\n";
+            return false;
+        }
+
+        performance::Settings withPsg;
+        withPsg.psg = true;
+        processor.setPerformanceSettings (withPsg);
+        runOneBlock (processor);
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::programChange (8, 2), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (7, 72, (juce::uint8) 100), 1);
+            midi.addEvent (juce::MidiMessage::noteOn (10, 60, (juce::uint8) 100), 1);
+            runOneBlock (processor, midi);
+        }
+        processor.setPsgMix (0, 0);
+        ed->timerCallback();
+        ed->keyPressed (juce::KeyPress ('p'));
+        performanceScreen->onOpenPsg();
+        psgScreen->refresh();
+        psgScreen->mouseMove (mouseAt (*psgScreen, psgScreen->getStepperBounds (1, retro::PsgScreen::attackControl, 1).getCentre()));
+        ok &= save (snapshot (*editor), folder, "psg.png");
+        editor->setSize (1100, 740);
+        ok &= save (snapshot (*editor), folder, "psg-1100x740.png");
+        editor->setSize (1800, 1150);
+        ok &= save (snapshot (*editor), folder, "psg-1800x1150.png");
+        editor->setSize (1200, 780);
+
+        psgScreen->setVisible (false);
+        performanceScreen->setVisible (false);
         processor.setPerformanceSettings ({});
     }
 
