@@ -239,7 +239,14 @@ void PsgPlayer::sync() noexcept
     {
         const auto& source = c == tone3 && taken ? parts[noiseChannel] : parts[(size_t) c];
         if (source.note() >= 0)
-            writePeriod (c, psgPeriod (source.semitonesFromA4(), c == tone3 && taken ? noiseOctavesUp : 0));
+        {
+            auto& known = periodFor[(size_t) c];
+            const float semitones = source.semitonesFromA4();
+            const int32_t octaves = c == tone3 && taken ? noiseOctavesUp : 0;
+            if (semitones != known.semitones || octaves != known.octavesUp)
+                known = { semitones, octaves, psgPeriod (semitones, octaves) };
+            writePeriod (c, known.period);
+        }
     }
 
     const auto& noise = noiseSource();

@@ -101,6 +101,16 @@ private:
     // written for.
     std::array<int32_t, numPsgParts> writtenAttenuation { -1, -1, -1, -1 };
     std::array<int32_t, 3> writtenPeriod { -1, -1, -1 };
+    // The pitch each tone's period was last worked out for: sync runs between every two chunks
+    // the processor renders (every few samples while a drum hit plays), a pitch changes far
+    // less often, and working a period out takes a pow.
+    struct PeriodFor
+    {
+        float semitones = 0.0f;
+        int32_t octavesUp = -1;
+        int32_t period = 0;
+    };
+    std::array<PeriodFor, 3> periodFor {};
     int32_t writtenNoise = -1;
     uint32_t noiseStartsWritten = 0;
 };
