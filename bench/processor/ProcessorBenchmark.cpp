@@ -107,15 +107,19 @@ BENCHMARK (processBlockGlidingLegato)->Arg (512)->Arg (32)->Unit (benchmark::kMi
 
 // One instance as the whole console: six parts in multi mode, each a legato line gliding without
 // pause, with drums on channel 6's DAC hitting every eighth note (a byte written every 3.6 host
-// samples while a hit sounds), at a large and a small host block.
-void processBlockWholeConsole (benchmark::State& state)
+// samples while a hit sounds), at a large and a small host block. With the PSG, its three tones
+// play arpeggios in sixteenths on MIDI 7-9 and the kit's hi-hats play its noise.
+void wholeConsole (benchmark::State& state, bool psg)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     VezivurEZProcessor proc;
     performance::Settings settings;
     settings.mode = performance::Mode::multi;
     settings.drums = true;
+    settings.psg = psg;
     proc.setPerformanceSettings (settings);
+    for (const auto pad : { 3, 4 }) // the closed and open hi-hats
+        proc.setPadNoise (pad, { psg, performance::defaultPadNoise (pad).sound });
     for (int part = 0; part < 6; ++part)
     {
         performance::PartSettings p;
@@ -152,13 +156,26 @@ void processBlockWholeConsole (benchmark::State& state)
         }
         if (start % 12000 < block)
             midi.addEvent (juce::MidiMessage::noteOn (10, drums[beat++ % 4], (juce::uint8) 100), 0);
+        if (psg && start % 6000 < block)
+        {
+            constexpr int arpeggio[] { 0, 4, 7, 12 };
+            const auto step = arpeggio[(start / 6000) % 4];
+            for (int tone = 0; tone < 3; ++tone)
+                midi.addEvent (juce::MidiMessage::noteOn (7 + tone, 60 + 7 * tone + step, (juce::uint8) 100), 0);
+        }
         proc.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[block - 1]);
     }
     state.counters["realtime_x"] = benchmark::Counter ((double) block / rate * (double) state.iterations(),
                                                        benchmark::Counter::kIsRate);
 }
+void processBlockWholeConsole (benchmark::State& state) { wholeConsole (state, false); }
 BENCHMARK (processBlockWholeConsole)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+
+// The same with the PSG's four parts playing; its realtime_x against the six-voice benchmark's
+// above is the figure to watch.
+void processBlockWholeConsoleWithPsg (benchmark::State& state) { wholeConsole (state, true); }
+BENCHMARK (processBlockWholeConsoleWithPsg)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 
 void writePatchUnchanged (benchmark::State& state)
 {
