@@ -378,6 +378,7 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     float* const right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     float monoScratch[maxRenderChunk];
     int renderPosition = 0;
+    psgTarget = { left, right, 0 };
 
     const auto renderUpTo = [&] (int target)
     {
@@ -392,14 +393,6 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 resampler.render (chip, l, r, n);
             else
                 chip.render (l, r, n);
-            // Added to both sides before a mono fold, so the fold keeps it at its stereo level.
-            if (console.settings().psg)
-            {
-                psgChip.render (psgScratch, n);
-                if (hqActive)
-                    delayPsg (n);
-                psg::addPsgToMix (psgScratch, l, r, n);
-            }
             if (right == nullptr)
                 for (int i = 0; i < n; ++i)
                     l[i] = (l[i] + monoScratch[i]) * 0.5f;
@@ -416,6 +409,8 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         dispatchMidi (event.data, event.numBytes);
     }
     renderUpTo (numSamples);
+    flushPsg (numSamples);
+    psgTarget = {};
     takePosition += static_cast<uint64_t> (numSamples);
     takeLength.store (takePosition, std::memory_order_relaxed);
     soundingChannels.store (console.soundingChannels(), std::memory_order_relaxed);
@@ -545,10 +540,35 @@ void VezivurEZProcessor::switched (bool drums, bool ch3Special) noexcept
 
 void VezivurEZProcessor::writePsg (uint8_t byte) noexcept
 {
+    // Everything before the write is heard as the chip was.
+    flushPsg (blockPosition);
     psgChip.write (byte);
     psgTouched = true;
     pushPsg (byte);
     snapshotPsg();
+}
+
+void VezivurEZProcessor::flushPsg (int upTo) noexcept
+{
+    // The FM chip is rendered in chunks as short as a few samples while a drum plays, for the
+    // DAC's bytes; the PSG has nothing new to hear between its own writes, so it is rendered up
+    // to each write and to the end of the block, in as few pieces as that allows.
+    if (psgTarget.left == nullptr)
+        return;
+    while (psgTarget.rendered < upTo)
+    {
+        const int n = std::min (upTo - psgTarget.rendered, maxRenderChunk);
+        if (console.settings().psg)
+        {
+            psgChip.render (psgScratch, n);
+            if (hqActive)
+                delayPsg (n);
+            // After the mono fold, so the PSG goes into a mono output once, at its stereo level.
+            psg::addPsgToMix (psgScratch, psgTarget.left + psgTarget.rendered,
+                              psgTarget.right != nullptr ? psgTarget.right + psgTarget.rendered : nullptr, n);
+        }
+        psgTarget.rendered += n;
+    }
 }
 
 void VezivurEZProcessor::snapshotPsg() noexcept

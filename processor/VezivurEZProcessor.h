@@ -181,6 +181,8 @@ private:
     void writeChip (int port, int address, int value) noexcept;
     void clearChipImage() noexcept;
     void pushPsg (uint8_t byte) noexcept;
+    // Renders the PSG into the block's output up to sample upTo (nothing outside processBlock).
+    void flushPsg (int upTo) noexcept;
     void snapshotPsg() noexcept;
     void clearPsgDelay() noexcept;
     // Delays psgScratch's first n samples by the HQ resampler's latency.
@@ -209,6 +211,14 @@ private:
     // on; left out entirely while it is off, so the FM-only output is what it always was.
     psg::Psg psgChip;
     float psgScratch[maxRenderChunk] {};
+    // The block being rendered, and how far into it the PSG has been mixed.
+    struct PsgTarget
+    {
+        float* left = nullptr;
+        float* right = nullptr; // null for a mono output
+        int rendered = 0;
+    };
+    PsgTarget psgTarget;
     bool psgTouched = false; // written since its reset: a take then begins with its registers
     // Through the HQ resampler the FM chip reaches the output its latency late; the PSG, rendered
     // straight at the host rate, waits as long in this ring so the two stay together.

@@ -14,6 +14,7 @@ namespace psg
 {
 inline constexpr float psgMixGain = 0.4434f;
 
-// left[i] += psg[i] * psgMixGain, and the same for right: the PSG sits in the middle.
+// left[i] += psg[i] * psgMixGain, and the same for right: the PSG sits in the middle. A mono
+// output (right null) takes it once, at the level of each stereo side.
 void addPsgToMix(const float* psg, float* left, float* right, int count);
 } // namespace psg
