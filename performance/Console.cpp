@@ -54,7 +54,8 @@ Console::Console (ConsoleOutput& output) noexcept
                 NotePlayer (partRoutes[3], 3), NotePlayer (partRoutes[4], 4), NotePlayer (partRoutes[5], 5) } },
       drums (partRoutes[5]),
       psgRoute (output),
-      psg (psgRoute)
+      psg (psgRoute),
+      gmPlayer (output, psg)
 {
     poly.setSettings (global);
     for (int p = 0; p < numParts; ++p)
@@ -72,6 +73,8 @@ void Console::prepare (double sampleRate) noexcept
     if (global.ch3Special)
         out.writeRegister (0, 0x27, specialModeValue);
     psg.prepare (sampleRate);
+    gmPlayer.prepare();
+    applyGmPool();
 }
 
 void Console::allNotesOff (NotePlayer& player) noexcept
@@ -88,6 +91,10 @@ bool Console::anySolo() const noexcept
 
 bool Console::audible (int part) const noexcept
 {
+    // In General MIDI the drum kit's part is MIDI 10.
+    if (gmMode())
+        return part != drumPartChannel
+               || ((gmMuted >> drumChannel & 1) == 0 && (gmSoloed == 0 || (gmSoloed >> drumChannel & 1) != 0));
     if (! multi())
         return true;
     const auto& s = partSettings[(size_t) part];
@@ -108,6 +115,18 @@ int Console::psgPartOf (int channel) const noexcept
     if (channel == drumChannel && global.drums)
         return -1;
     return channel - firstPsgChannel;
+}
+
+void Console::applyGmPool() noexcept
+{
+    gmPlayer.setPool (gmMode(), polyPool(), global.psg);
+}
+
+void Console::setGmMix (uint16_t muted, uint16_t soloed) noexcept
+{
+    gmMuted = muted;
+    gmSoloed = soloed;
+    gmPlayer.setChannelMix (muted, soloed);
 }
 
 uint8_t Console::polyPool() const noexcept
@@ -134,6 +153,7 @@ void Console::setSettings (const Settings& wantedGlobal, const std::array<PartSe
         for (auto& part : parts)
             allNotesOff (part);
         releaseOperators();
+        gmPlayer.setPool (false, 0, false);
     }
     if (next.ch3Special != global.ch3Special)
     {
@@ -154,7 +174,9 @@ void Console::setSettings (const Settings& wantedGlobal, const std::array<PartSe
     poly.setSettings (global);
     poly.setPool (polyPool());
     applyParts (wantedParts);
-    psg.setNoisePlayable (! global.drums);
+    applyGmPool();
+    // General MIDI's MIDI 10 is the kit or FM percussion, never the noise part.
+    psg.setNoisePlayable (! global.drums && ! gmMode());
     psg.setEnabled (global.psg);
     psg.setAudible (psgAudible());
 
@@ -195,6 +217,8 @@ void Console::applyParts (const std::array<PartSettings, numParts>& wanted) noex
 
 int32_t Console::attenuation (int channel) const noexcept
 {
+    if (gmMode())
+        return gmPlayer.attenuation (channel);
     if (! multi())
         return poly.attenuation (channel);
     if (! audible (channel))
@@ -205,7 +229,9 @@ int32_t Console::attenuation (int channel) const noexcept
 uint8_t Console::soundingChannels() const noexcept
 {
     uint8_t bits = 0;
-    if (multi())
+    if (gmMode())
+        bits = static_cast<uint8_t> (gmPlayer.busyVoices() & 0x3f);
+    else if (multi())
     {
         for (int p = 0; p < numParts; ++p)
             if (parts[(size_t) p].voices()[(size_t) p].note >= 0)
@@ -247,8 +273,27 @@ bool Console::switchController (int channel, int number, int value) noexcept
     return false;
 }
 
+// GM System On (F0 7E <device> 09 01 F7) puts every channel back to its defaults.
+bool Console::systemExclusive (const uint8_t* data, int numBytes) noexcept
+{
+    if (numBytes < 5 || data[0] != 0xf0 || data[1] != 0x7e || data[3] != 0x09 || data[4] != 0x01)
+        return false;
+    if (gmMode())
+    {
+        gmPlayer.systemOn();
+        drums.stop();
+        psg.padStop();
+    }
+    return true;
+}
+
 void Console::handleMidi (const uint8_t* data, int numBytes) noexcept
 {
+    if (data != nullptr && numBytes > 0 && data[0] == 0xf0)
+    {
+        systemExclusive (data, numBytes);
+        return;
+    }
     if (data == nullptr || numBytes < 1 || data[0] < 0x80 || data[0] >= 0xf0)
         return;
 
@@ -261,7 +306,7 @@ void Console::handleMidi (const uint8_t* data, int numBytes) noexcept
     if (kind == 0xb0 && d1 >= 0 && d2 >= 0 && switchController (channel, d1, d2))
         return;
 
-    const bool drumMessage = global.drums && (channel == drumChannel || channel == drumPartChannel);
+    const bool drumMessage = global.drums && (channel == drumChannel || (channel == drumPartChannel && ! gmMode()));
     if (drumMessage)
     {
         const int pad = kind == 0x80 || kind == 0x90 ? padOfNote (d1) : -1;
@@ -280,6 +325,12 @@ void Console::handleMidi (const uint8_t* data, int numBytes) noexcept
             drums.stop();
             psg.padStop();
         }
+        return;
+    }
+
+    if (gmMode())
+    {
+        gmPlayer.handleMidi (data, numBytes);
         return;
     }
 
@@ -337,6 +388,8 @@ void Console::handleMidi (const uint8_t* data, int numBytes) noexcept
 int Console::samplesUntilUpdate() const noexcept
 {
     int n = std::min (drums.samplesUntilUpdate(), psg.samplesUntilUpdate());
+    if (gmMode())
+        return n;
     if (! multi())
         return std::min (n, poly.samplesUntilUpdate());
     for (const auto& part : parts)
@@ -346,7 +399,12 @@ int Console::samplesUntilUpdate() const noexcept
 
 void Console::advance (int samples) noexcept
 {
-    if (multi())
+    if (gmMode())
+    {
+        if (samples > 0)
+            gmPlayer.advance();
+    }
+    else if (multi())
         for (auto& part : parts)
             part.advance (samples);
     else

@@ -2,6 +2,7 @@
 
 #include "DrumKit.h"
 #include "DrumPlayer.h"
+#include "GmPlayer.h"
 #include "NotePlayer.h"
 #include "PerformanceSettings.h"
 #include "PsgPlayer.h"
@@ -47,7 +48,8 @@ public:
 // 12, 13 for operators 1-3, MIDI channel 3 for operator 4); with the PSG setting on, the PSG's
 // tones on MIDI channels 7-9 and its noise on MIDI channel 10 (while the drums are off), those
 // channels no longer reaching the FM voices. With the default settings it is the six-voice
-// instrument exactly.
+// instrument exactly. In General MIDI mode every MIDI channel plays (GmPlayer), MIDI 10 on the drum
+// kit while the drums are on.
 //
 // Everything runs on the audio thread: fixed-size state, no allocation.
 class Console
@@ -71,6 +73,10 @@ public:
     // the PSG parts; the six-voice instrument itself has no solo, so in poly mode a PSG solo
     // only picks among the PSG parts.
     void setPsgMix (uint8_t muted, uint8_t soloed) noexcept;
+
+    // General MIDI's mute and solo, bit n for MIDI channel n + 1 (MIDI 10's bit covers the kit).
+    void setGmMix (uint16_t muted, uint16_t soloed) noexcept;
+    const GmPlayer& gm() const noexcept { return gmPlayer; }
 
     // Which drum pads play the PSG's noise instead of their sample (only while the PSG is on).
     void setPadNoise (const std::array<PadNoise, numPads>& pads) noexcept;
@@ -124,6 +130,9 @@ private:
     };
 
     bool multi() const noexcept { return global.mode == Mode::multi; }
+    bool gmMode() const noexcept { return global.mode == Mode::gm; }
+    bool systemExclusive (const uint8_t* data, int numBytes) noexcept;
+    void applyGmPool() noexcept;
     bool audible (int part) const noexcept;
     bool anySolo() const noexcept;
     uint8_t psgAudible() const noexcept;
@@ -147,12 +156,14 @@ private:
     DrumPlayer drums;
     PsgRoute psgRoute;
     PsgPlayer psg;
+    GmPlayer gmPlayer;
 
     Settings global;
     std::array<PartSettings, numParts> partSettings {};
     std::array<OperatorVoice, 4> operators {};
     uint8_t operatorKeys = 0;   // the operator bits of channel 3's last key write
     uint8_t psgMuted = 0, psgSoloed = 0;
+    uint16_t gmMuted = 0, gmSoloed = 0;
     std::array<PadNoise, numPads> padNoise {};
 
     friend struct ::ProcessorTestAccess;

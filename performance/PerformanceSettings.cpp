@@ -7,7 +7,8 @@ namespace performance
 namespace
 {
 // Bit layout of the packed word: velocity 0-6, voice mode 7-8, glide 9-21, sustain 22,
-// CC map 23, stereo 24-25, mode 26, drums 27, channel 3 special 28, PSG 29. A part's word: velocity
+// CC map 23, stereo 24-25, mode 26 (multi) and 30 (General MIDI), drums 27, channel 3 special 28,
+// PSG 29. A part's word: velocity
 // 0-6, voice mode 7-8, glide 9-21, stereo 22-23, muted 24, soloed 25.
 constexpr uint32_t field (uint32_t word, int shift, uint32_t mask) noexcept { return (word >> shift) & mask; }
 } // namespace
@@ -22,7 +23,7 @@ Settings limited (Settings s) noexcept
         s.ccMap = CcMap::off;
     if (static_cast<uint8_t> (s.stereo) > static_cast<uint8_t> (Stereo::both))
         s.stereo = Stereo::both;
-    if (static_cast<uint8_t> (s.mode) > static_cast<uint8_t> (Mode::multi))
+    if (static_cast<uint8_t> (s.mode) > static_cast<uint8_t> (Mode::gm))
         s.mode = Mode::poly;
     return s;
 }
@@ -36,7 +37,8 @@ uint32_t pack (const Settings& in) noexcept
            | (s.sustainPedal ? 1u : 0u) << 22
            | static_cast<uint32_t> (s.ccMap) << 23
            | static_cast<uint32_t> (s.stereo) << 24
-           | static_cast<uint32_t> (s.mode) << 26
+           | (s.mode == Mode::multi ? 1u : 0u) << 26
+           | (s.mode == Mode::gm ? 1u : 0u) << 30
            | (s.drums ? 1u : 0u) << 27
            | (s.ch3Special ? 1u : 0u) << 28
            | (s.psg ? 1u : 0u) << 29;
@@ -51,7 +53,7 @@ Settings unpack (uint32_t word) noexcept
     s.sustainPedal = field (word, 22, 1) != 0;
     s.ccMap = static_cast<CcMap> (field (word, 23, 1));
     s.stereo = static_cast<Stereo> (field (word, 24, 3));
-    s.mode = static_cast<Mode> (field (word, 26, 1));
+    s.mode = field (word, 30, 1) != 0 ? Mode::gm : static_cast<Mode> (field (word, 26, 1));
     s.drums = field (word, 27, 1) != 0;
     s.ch3Special = field (word, 28, 1) != 0;
     s.psg = field (word, 29, 1) != 0;

@@ -13,8 +13,8 @@ enum class CcMap : uint8_t { off = 0, community = 1 };
 // counts them: 0 off, 1 right, 2 left, 3 both.
 enum class Stereo : uint8_t { off = 0, right = 1, left = 2, both = 3 };
 // Poly: one sound on six voices. Multi: MIDI channels 1-6 each play their own part on their own
-// FM channel.
-enum class Mode : uint8_t { poly = 0, multi = 1 };
+// FM channel. GM: all sixteen MIDI channels share the voices, each with its General MIDI program.
+enum class Mode : uint8_t { poly = 0, multi = 1, gm = 2 };
 
 struct Settings
 {

@@ -28,7 +28,10 @@ int32_t noiseRegister (const PsgSound& s) noexcept
 PsgPlayer::PsgPlayer (PsgOutput& output) noexcept : out (output)
 {
     for (int p = 0; p < numPsgParts; ++p)
-        parts[(size_t) p].setSound (defaultPsgSound (p));
+    {
+        partSounds[(size_t) p] = defaultPsgSound (p);
+        parts[(size_t) p].setSound (partSounds[(size_t) p]);
+    }
 }
 
 void PsgPlayer::prepare (double sampleRate) noexcept
@@ -83,8 +86,11 @@ void PsgPlayer::setNoisePlayable (bool playable) noexcept
 void PsgPlayer::setSounds (const std::array<PsgSound, numPsgParts>& sounds) noexcept
 {
     for (int p = 0; p < numPsgParts; ++p)
-        if (limited (sounds[(size_t) p]) != parts[(size_t) p].sound())
-            parts[(size_t) p].setSound (sounds[(size_t) p]);
+    {
+        partSounds[(size_t) p] = limited (sounds[(size_t) p]);
+        if (partSounds[(size_t) p] != parts[(size_t) p].sound())
+            parts[(size_t) p].setSound (partSounds[(size_t) p]);
+    }
     takeTone3();
     sync();
 }
@@ -153,6 +159,7 @@ void PsgPlayer::handleMidi (int part, const uint8_t* data, int numBytes, bool co
                 return;
             const auto& sound = psgPresets()[(size_t) (d1 % numPsgPresets)].sound;
             p.setSound (sound);
+            partSounds[(size_t) part] = sound;
             out.soundChanged (part, sound);
             takeTone3();
             break;
@@ -282,5 +289,68 @@ void PsgPlayer::writePeriod (int channel, int32_t period) noexcept
     writtenPeriod[(size_t) channel] = period;
     out.writePsg (latch (channel, false, period));
     out.writePsg (static_cast<uint8_t> ((period >> 4) & 0x3f));
+}
+
+//==============================================================================
+// General MIDI's voices
+
+void PsgPlayer::voiceOn (int tone, int note, int velocity, const PsgSound& sound, int32_t offsetSteps, float bendSemitones) noexcept
+{
+    if (tone < 0 || tone >= 3)
+        return;
+    auto& p = parts[(size_t) tone];
+    p.silence();
+    if (limited (sound) != p.sound())
+        p.setSound (sound);
+    p.setOffset (offsetSteps);
+    p.setBend (bendSemitones);
+    p.noteOn (note, velocity);
+    sync();
+}
+
+void PsgPlayer::voiceOff (int tone) noexcept
+{
+    if (tone < 0 || tone >= 3)
+        return;
+    parts[(size_t) tone].releaseAll();
+    sync();
+}
+
+void PsgPlayer::voiceSilence (int tone) noexcept
+{
+    if (tone < 0 || tone >= 3)
+        return;
+    parts[(size_t) tone].silence();
+    sync();
+}
+
+void PsgPlayer::voiceBend (int tone, float semitones) noexcept
+{
+    if (tone < 0 || tone >= 3)
+        return;
+    parts[(size_t) tone].setBend (semitones);
+    sync();
+}
+
+void PsgPlayer::voiceOffset (int tone, int32_t steps) noexcept
+{
+    if (tone < 0 || tone >= 3)
+        return;
+    parts[(size_t) tone].setOffset (steps);
+    sync();
+}
+
+void PsgPlayer::endVoices() noexcept
+{
+    for (int t = 0; t < 3; ++t)
+    {
+        auto& p = parts[(size_t) t];
+        p.silence();
+        p.setOffset (0);
+        p.setBend (0.0f);
+        if (p.sound() != partSounds[(size_t) t])
+            p.setSound (partSounds[(size_t) t]);
+    }
+    sync();
 }
 } // namespace performance

@@ -71,6 +71,16 @@ public:
     void padRelease (int note) noexcept;
     void padStop() noexcept;
 
+    // General MIDI plays tones 0-2 as voices of its own pool, each note with its own sound,
+    // level offset (attenuation steps) and bend. A tone taken for a new note starts it from
+    // silence; endVoices gives the tones their parts' own sounds back, silent.
+    void voiceOn (int tone, int note, int velocity, const PsgSound& sound, int32_t offsetSteps, float bendSemitones) noexcept;
+    void voiceOff (int tone) noexcept;
+    void voiceSilence (int tone) noexcept;
+    void voiceBend (int tone, float semitones) noexcept;
+    void voiceOffset (int tone, int32_t steps) noexcept;
+    void endVoices() noexcept;
+
     // The envelopes move between MIDI events: the samples until a step is due (INT_MAX when
     // nothing moves), and the time passing.
     int samplesUntilUpdate() const noexcept;
@@ -92,6 +102,8 @@ private:
 
     PsgOutput& out;
     std::array<PsgPart, numPsgParts> parts {};
+    // Each part's own sound, kept while General MIDI lends the tones other sounds.
+    std::array<PsgSound, numPsgParts> partSounds {};
     PsgPart padPart;
     bool isEnabled = false;
     bool noisePlayable = true;

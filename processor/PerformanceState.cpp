@@ -14,7 +14,7 @@ constexpr std::array<const char*, 3> voiceModeNames { "poly", "mono", "legato" }
 constexpr std::array<const char*, 2> ccMapNames { "off", "community" };
 constexpr std::array<const char*, 2> switchNames { "off", "on" };
 constexpr std::array<const char*, 4> stereoNames { "off", "right", "left", "both" };
-constexpr std::array<const char*, 2> modeNames { "poly", "multi" };
+constexpr std::array<const char*, 3> modeNames { "poly", "multi", "gm" };
 constexpr std::array<const char*, 2> channel6Names { "fm", "drums" };
 constexpr std::array<const char*, 2> channel3Names { "normal", "special" };
 
