@@ -40,6 +40,15 @@ public:
     // A program change on MIDI 7-10 gave PSG part 0-3 a built-in sound; the console plays it
     // from now on, the owner keeps it with the project.
     virtual void psgSoundChanged (int, const PsgSound&) noexcept {}
+
+    // General MIDI: what a note on a channel with this bank select and program plays (MIDI 10's
+    // notes are `percussion`). The built-in map unless the owner has a bank of its own.
+    virtual GmNoteSound gmNoteSound (int bankMsb, int bankLsb, int program, bool percussion, int note) noexcept
+    {
+        (void) bankMsb;
+        (void) bankLsb;
+        return GmPlayer::builtInSound (program, percussion, note);
+    }
 };
 
 // The whole sound chip played from MIDI: the six-voice instrument (poly), or six parts on MIDI

@@ -2,6 +2,7 @@
 
 #include "ChipPitch.h"
 #include "Console.h"
+#include "GmMap.h"
 #include "PsgPlayer.h"
 #include "VelocityCurve.h"
 
@@ -32,9 +33,6 @@ const LevelSteps& levelSteps() noexcept
     static const LevelSteps table;
     return table;
 }
-
-// The leads are square-like and plain; on the PSG they sound as console music does.
-constexpr bool prefersSquares (int program) noexcept { return program >= 80 && program < 88; }
 
 // Pan: the chip has left, right and both.
 constexpr Stereo stereoOfPan (int pan) noexcept
@@ -76,6 +74,16 @@ GmPlayer::DrumHit GmPlayer::drumHit (int note) noexcept
     if (note >= 60 && note <= 81)
         return { closedHat, 42 };
     return {};
+}
+
+GmNoteSound GmPlayer::builtInSound (int program, bool percussion, int note) noexcept
+{
+    if (! percussion)
+        return { static_cast<uint16_t> (program & 127), static_cast<int16_t> (note), false };
+    const auto hit = drumHit (note);
+    if (hit.sound < 0)
+        return { 0, 0, true };
+    return { static_cast<uint16_t> (firstDrumSound + hit.sound), hit.pitch, false };
 }
 
 GmPlayer::GmPlayer (ConsoleOutput& output, PsgPlayer& psgPlayer) noexcept : out (output), psg (psgPlayer)
@@ -428,17 +436,11 @@ int GmPlayer::pickVoice (bool psgFirst) const noexcept
 
 void GmPlayer::noteOn (int ch, int note, int velocity) noexcept
 {
-    auto& c = channels[(size_t) ch];
-    uint8_t sound = c.program;
-    bool squares = prefersSquares (c.program);
-    if (ch == percussionChannel)
-    {
-        const auto hit = drumHit (note);
-        if (hit.sound < 0)
-            return;
-        sound = static_cast<uint8_t> (firstDrumSound + hit.sound);
-        squares = false;
-    }
+    const auto& c = channels[(size_t) ch];
+    const bool percussion = ch == percussionChannel;
+    const auto sound = out.gmNoteSound (c.bankMsb, c.bankLsb, c.program, percussion, note);
+    if (sound.silent)
+        return;
 
     // The same key again on its channel takes its own voice back.
     int v = -1;
@@ -446,7 +448,7 @@ void GmPlayer::noteOn (int ch, int note, int velocity) noexcept
         if (voices[(size_t) k].channel == ch && voices[(size_t) k].note == note && voices[(size_t) k].held)
             v = k;
     if (v < 0)
-        v = pickVoice (squares);
+        v = pickVoice (! percussion && gm::prefersPsg (c.program));
     if (v < 0)
         return;
     start (v, ch, note, velocity, sound);
@@ -466,9 +468,10 @@ void GmPlayer::noteOff (int ch, int note) noexcept
     }
 }
 
-void GmPlayer::start (int v, int ch, int note, int velocity, uint8_t sound) noexcept
+void GmPlayer::start (int v, int ch, int note, int velocity, const GmNoteSound& sound) noexcept
 {
     auto& voice = voices[(size_t) v];
+    voice.key = static_cast<int16_t> (std::clamp<int> (sound.key, 0, 127));
     voice.channel = static_cast<int8_t> (ch);
     voice.note = static_cast<int8_t> (note);
     voice.velocity = static_cast<uint8_t> (velocity);
@@ -478,12 +481,12 @@ void GmPlayer::start (int v, int ch, int note, int velocity, uint8_t sound) noex
 
     if (v >= numFmVoices)
     {
-        psg.voiceOn (v - numFmVoices, note, velocity, gmLeadSound(), psgOffset (v), channels[(size_t) ch].bendSemitones());
+        psg.voiceOn (v - numFmVoices, voice.key, velocity, gmLeadSound(), psgOffset (v), channels[(size_t) ch].bendSemitones());
         return;
     }
     // The envelope starts again from the key going down, as on a keyboard.
     keyOff (v);
-    voice.sound = sound;
+    voice.sound = sound.sound;
     out.velocityChanged (v);
     writePitch (v);
     out.writeRegister (0, 0x28, 0xf0 | channelCode (v));
@@ -535,11 +538,7 @@ int32_t GmPlayer::psgOffset (int v) const noexcept
 float GmPlayer::voicePitch (int v) const noexcept
 {
     const auto& voice = voices[(size_t) v];
-    const auto& c = channels[(size_t) voice.channel];
-    int note = voice.note;
-    if (voice.channel == percussionChannel)
-        note = drumHit (note).pitch;
-    return static_cast<float> (note - 69) + c.bendSemitones();
+    return static_cast<float> (voice.key - 69) + channels[(size_t) voice.channel].bendSemitones();
 }
 
 void GmPlayer::writePitch (int v) noexcept

@@ -15,6 +15,15 @@ namespace performance
 class ConsoleOutput;
 class PsgPlayer;
 
+// What one GM note plays: the sound the owner writes on its FM channel (GmPlayer's numbering
+// below 1024, the owner's own from there), and the key it sounds at.
+struct GmNoteSound
+{
+    uint16_t sound = 0;
+    int16_t key = 60;
+    bool silent = false; // nothing to play it with: the note is left out
+};
+
 // General MIDI: all sixteen MIDI channels share the console's voices, each channel with its own
 // program, volume, expression, pan, pedal and bend.
 //
@@ -69,7 +78,8 @@ public:
         int8_t channel = -1;      // MIDI channel 0-15 of its note, -1 while it has never played
         int8_t note = -1;
         uint8_t velocity = 0;
-        uint8_t sound = 0;        // what the FM channel was last given (programs, drum sounds)
+        uint16_t sound = 0;       // what the FM channel was last given (programs, drum sounds)
+        int16_t key = 0;          // the key it sounds at: the note, moved or fixed by its sound
         bool held = false;        // key down, or the pedal holds it
         bool sustained = false;   // the key is up but the pedal holds it
         uint32_t stamp = 0;       // event count when started or released: smaller is older
@@ -98,7 +108,7 @@ public:
 
     // What the owner writes on FM channel 0-5 for its voice: the sound, the carriers'
     // attenuation in TL steps (velocity, volume, expression, mute), and the output bits.
-    uint8_t sound (int fmChannel) const noexcept { return voices[(size_t) (fmChannel % numFmVoices)].sound; }
+    uint16_t sound (int fmChannel) const noexcept { return voices[(size_t) (fmChannel % numFmVoices)].sound; }
     int32_t attenuation (int fmChannel) const noexcept;
     Stereo stereo (int fmChannel) const noexcept;
 
@@ -116,6 +126,8 @@ public:
         int8_t pitch = 0;
     };
     static DrumHit drumHit (int note) noexcept;
+    // What a note plays with the built-in GM map: the program's sound, or MIDI 10's drum sound.
+    static GmNoteSound builtInSound (int program, bool percussion, int note) noexcept;
 
 private:
     void noteOn (int ch, int note, int velocity) noexcept;
@@ -131,7 +143,7 @@ private:
     uint16_t fmCandidates() const noexcept;
     uint16_t psgCandidates() const noexcept;
 
-    void start (int v, int ch, int note, int velocity, uint8_t sound) noexcept;
+    void start (int v, int ch, int note, int velocity, const GmNoteSound& sound) noexcept;
     void release (int v) noexcept;
     void keyOff (int v) noexcept;
     void levelChanged (int v) noexcept;

@@ -6,14 +6,7 @@
 
 namespace performance
 {
-PadExchange::PadExchange() : playing (new PadSet()), newest (playing) {}
-
-PadExchange::~PadExchange()
-{
-    delete pending.exchange (nullptr);
-    delete retired.exchange (nullptr);
-    delete playing;
-}
+PadExchange::PadExchange() : sets (std::make_unique<PadSet>()) {}
 
 void PadExchange::publish (PadSet next)
 {
@@ -24,25 +17,8 @@ void PadExchange::publish (PadSet next)
         set->view[pad] = bytes.empty() ? DrumSample {}
                                        : DrumSample { bytes.data(), static_cast<int32_t> (std::min<size_t> (bytes.size(), maxPadBytes)) };
     }
-    newest = set.get();
-    delete pending.exchange (set.release(), std::memory_order_acq_rel);
-    freeRetired();
+    sets.publish (std::move (set));
 }
 
-void PadExchange::freeRetired() noexcept
-{
-    delete retired.exchange (nullptr, std::memory_order_acquire);
-}
-
-const std::array<DrumSample, numPads>* PadExchange::acquire() noexcept
-{
-    if (retired.load (std::memory_order_acquire) == nullptr)
-    {
-        if (auto* next = pending.exchange (nullptr, std::memory_order_acq_rel))
-        {
-            retired.store (std::exchange (playing, next), std::memory_order_release);
-        }
-    }
-    return &playing->view;
-}
+const std::array<DrumSample, numPads>* PadExchange::acquire() noexcept { return &sets.acquire().view; }
 } // namespace performance

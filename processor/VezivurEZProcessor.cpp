@@ -5,6 +5,8 @@
 #include "DrumPadState.h"
 #include "DrumSampleFile.h"
 #include "FactoryPresets.h"
+#include "GmSoundTable.h"
+#include "GmState.h"
 #include "PerformanceState.h"
 #include "PsgState.h"
 #include "VelocityCurve.h"
@@ -204,6 +206,9 @@ VezivurEZProcessor::VezivurEZProcessor()
     for (size_t i = 0; i < defaults.size(); ++i)
         defaults[i] = parameterObjects[i]->convertFrom0to1 (parameterObjects[i]->getDefaultValue());
     parts = std::make_unique<PartBank> (defaults);
+    gmPatches.reserve (numGmVoiceSounds);
+    for (int sound = 0; sound < numGmVoiceSounds; ++sound)
+        gmPatches.push_back (patchBytesOf (gmSoundValues (sound)));
     appliedParts.fill (performance::packPart ({}));
     const auto psgWords = psgstate::defaults();
     for (size_t p = 0; p < psgSoundWords.size(); ++p)
@@ -327,6 +332,17 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         startTake();
     }
     blockPosition = 0;
+    if (const auto* bank = &gmBank.acquire(); bank != activeBank)
+    {
+        // Voices keep their sounds' numbers: the next patch write gives them the new bank's.
+        activeBank = bank;
+        soundGeneration.fetch_add (1, std::memory_order_acq_rel);
+    }
+    if (const auto mix = gmMixWord.load (std::memory_order_relaxed); mix != appliedGmMix)
+    {
+        appliedGmMix = mix;
+        console.setGmMix (static_cast<uint16_t> (mix & 0xffff), static_cast<uint16_t> (mix >> 16));
+    }
 
     {
         const auto generation = soundGeneration.load (std::memory_order_acquire);
@@ -371,6 +387,7 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         takeLength.store (takePosition, std::memory_order_relaxed);
         soundingChannels.store (console.soundingChannels(), std::memory_order_relaxed);
         soundingPsgParts.store (console.soundingPsg(), std::memory_order_relaxed);
+        publishGmView();
         return;
     }
 
@@ -415,6 +432,7 @@ void VezivurEZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     takeLength.store (takePosition, std::memory_order_relaxed);
     soundingChannels.store (console.soundingChannels(), std::memory_order_relaxed);
     soundingPsgParts.store (console.soundingPsg(), std::memory_order_relaxed);
+    publishGmView();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -488,7 +506,15 @@ void VezivurEZProcessor::writeRegister (int port, int address, int value) noexce
 
 void VezivurEZProcessor::velocityChanged (int channel) noexcept
 {
-    writeOperators (channel, patchBytes (partOfChannel (channel)));
+    if (gmMode())
+        writeGmChannel (channel);
+    else
+        writeOperators (channel, patchBytes (partOfChannel (channel)));
+}
+
+bool VezivurEZProcessor::gmMode() const noexcept
+{
+    return performance::unpack (appliedPerformance).mode == performance::Mode::gm;
 }
 
 int VezivurEZProcessor::partOfChannel (int channel) const noexcept
@@ -807,10 +833,18 @@ void VezivurEZProcessor::writePatch (bool force)
     // Six-voice: one sound on every channel. Multi: each channel its part's.
     const bool multi = performance::unpack (appliedPerformance).mode == performance::Mode::multi;
     auto bytes = patchBytes (-1);
+    // A bank's sounds were made for its own LFO.
+    if (gmMode() && activeBank != nullptr && activeBank->loaded())
+        bytes.lfo = activeBank->bank.lfoOn ? (activeBank->bank.lfoRate | 8) : 0;
     writeIfChanged (0, 0x22, bytes.lfo);
 
     for (int channel = 0; channel < 6; ++channel)
     {
+        if (gmMode())
+        {
+            writeGmChannel (channel);
+            continue;
+        }
         const int port = channel < 3 ? 0 : 1;
         const int c = channel % 3;
         if (multi)
@@ -1109,6 +1143,8 @@ void VezivurEZProcessor::getStateInformation (juce::MemoryBlock& destData)
         state.appendChild (drumpadstate::toTree (padSet), nullptr);
     if (const auto words = psgWords(); words != psgstate::defaults())
         state.appendChild (psgstate::toTree (words), nullptr);
+    if (const auto gmSaved = gmState(); gmSaved != gmstate::Saved {})
+        state.appendChild (gmstate::toTree (gmSaved), nullptr);
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -1153,11 +1189,12 @@ void VezivurEZProcessor::setStateInformation (const void* data, int sizeInBytes)
     });
     pads.publish (drumpadstate::fromTree (tree.getChildWithName (drumpadstate::elementType)));
     setPsgWords (psgstate::fromTree (tree.getChildWithName (psgstate::elementType)));
+    setGmState (gmstate::fromTree (tree.getChildWithName (gmstate::elementType)));
     soundGeneration.fetch_add (1, std::memory_order_acq_rel);
     for (int i = tree.getNumChildren(); --i >= 0;)
         if (const auto child = tree.getChild (i); child.hasType (performancestate::elementType)
                                                   || child.hasType (PartBank::elementType) || child.hasType (drumpadstate::elementType)
-                                                  || child.hasType (psgstate::elementType))
+                                                  || child.hasType (psgstate::elementType) || child.hasType (gmstate::elementType))
             tree.removeChild (i, nullptr);
     currentProgram.store (programFromState (tree.getProperty ("program", 0).toString()), std::memory_order_relaxed);
     // Anything but "hq", missing or damaged, is the linear default. Kept out of the value tree,

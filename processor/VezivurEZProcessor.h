@@ -5,6 +5,8 @@
 #include "ChipResampler.h"
 #include "Console.h"
 #include "FMChip.h"
+#include "GmBank.h"
+#include "Handover.h"
 #include "PadExchange.h"
 #include "ParameterLayout.h"
 #include "PartBank.h"
@@ -12,10 +14,12 @@
 #include "Psg.h"
 #include "PsgSound.h"
 #include "PsgState.h"
+#include "GmState.h"
 
 #include <array>
 #include <memory>
 #include <atomic>
+#include <vector>
 #include <cstdint>
 
 namespace vgm
@@ -115,6 +119,29 @@ public:
     // One bit per PSG part with a note or a pad sounding on it, for lights.
     uint8_t getSoundingPsg() const noexcept { return soundingPsgParts.load (std::memory_order_relaxed); }
 
+    // General MIDI mode: each MIDI channel's program and whether it sounds (as of the last
+    // block), the voices in use (bit per FM channel 1-6, then the three squares), and mute and
+    // solo per MIDI channel (bit n for channel n + 1), saved with the project. Any thread.
+    static constexpr int numGmChannels = performance::GmPlayer::numChannels;
+    int getGmProgram (int channel) const noexcept;
+    uint16_t getGmSoundingChannels() const noexcept { return gmSounding.load (std::memory_order_relaxed); }
+    uint16_t getGmBusyVoices() const noexcept { return gmBusy.load (std::memory_order_relaxed); }
+    uint16_t getGmMuted() const noexcept { return static_cast<uint16_t> (gmMixWord.load (std::memory_order_relaxed) & 0xffff); }
+    uint16_t getGmSoloed() const noexcept { return static_cast<uint16_t> (gmMixWord.load (std::memory_order_relaxed) >> 16); }
+    void setGmMix (uint16_t muted, uint16_t soloed) noexcept;
+    // What a channel plays, by name: the loaded bank's instrument, else the GM program's name
+    // (MIDI 10: the drum kit, or the bank's percussion set). Message thread.
+    juce::String getGmChannelSoundName (int channel) const;
+
+    // A WOPN bank in place of the built-in GM map, saved with the project (the file's bytes, so
+    // the project plays the same without the file). Message thread; takes effect at the next
+    // block. False with a one-line reason, the instrument unchanged, for a file that is not one.
+    bool loadGmBank (const juce::File& file, juce::String& error);
+    bool loadGmBankData (const std::vector<uint8_t>& bytes, const juce::String& name, juce::String& error);
+    void clearGmBank();
+    // Empty while the built-in map plays.
+    juce::String getGmBankName() const;
+
     // The PSG's registers as last written, for the register view: the three tone periods, the
     // four attenuations, the noise control.
     struct PsgRegisterImage
@@ -154,6 +181,7 @@ private:
     void switched (bool drums, bool ch3Special) noexcept override;
     void writePsg (uint8_t byte) noexcept override;
     void psgSoundChanged (int part, const performance::PsgSound& sound) noexcept override;
+    performance::GmNoteSound gmNoteSound (int bankMsb, int bankLsb, int program, bool percussion, int note) noexcept override;
 
     // Patch-to-register mapping: the bytes of one channel's patch registers, the same for all six.
     struct PatchBytes
@@ -165,6 +193,11 @@ private:
     };
     // The patch of a part (-1: the six-voice instrument's sound, the host parameters).
     PatchBytes patchBytes (int part) const noexcept;
+    // A sound given as factory-program values (General MIDI's sounds).
+    static PatchBytes patchBytesOf (const std::array<int32_t, 50>& values) noexcept;
+    bool gmMode() const noexcept;
+    // General MIDI: FM channel `channel` with the sound, level and pan of the voice it plays.
+    void writeGmChannel (int channel);
     int partOfChannel (int channel) const noexcept;
     float partValue (int part, int parameterIndex) const noexcept;
     void applySettings (uint32_t word, const std::array<uint32_t, numParts>& partWords) noexcept;
@@ -203,6 +236,29 @@ private:
     std::atomic<int> hqLatency { 0 }; // the resampler's, once prepared; read on any thread
     bool hqActive = false; // the audio thread's copy, taken at the start of a block
     performance::Console console { *this };
+    // Every sound a General MIDI voice may take, as register bytes: worked out once, so a note
+    // changing a channel's sound costs the audio thread no more than a copy.
+    std::vector<PatchBytes> gmPatches;
+    // A loaded bank: its sets as the GM player picks them, their register bytes (melodic sets'
+    // sounds first, then the percussion sets', 128 each), and the file it came from.
+    struct GmBankData
+    {
+        gm::Bank bank;
+        std::vector<PatchBytes> patches;
+        std::vector<uint8_t> fileBytes;
+        bool loaded() const noexcept { return ! fileBytes.empty(); }
+    };
+    performance::Handover<GmBankData> gmBank { std::make_unique<GmBankData>() };
+    const GmBankData* activeBank = nullptr; // the audio thread's, taken at each block's start
+    // Bank sounds are numbered from here in the GM player's voices.
+    static constexpr uint16_t firstBankSound = 1024;
+    std::array<std::atomic<uint8_t>, performance::GmPlayer::numChannels> gmPrograms {};
+    std::atomic<uint16_t> gmSounding { 0 }, gmBusy { 0 };
+    std::atomic<uint32_t> gmMixWord { 0 }; // muted in the low 16 bits, soloed in the high 16
+    uint32_t appliedGmMix = 0;
+    void publishGmView() noexcept;
+    gmstate::Saved gmState() const;
+    void setGmState (const gmstate::Saved& saved);
     uint32_t appliedPerformance = performance::pack ({});
     std::array<uint32_t, numParts> appliedParts {};
     std::unique_ptr<PartBank> parts;

@@ -20,7 +20,9 @@ struct ProcessorTestAccess
     void allNotesOff() { proc.console.poly.allNotesOff(); }
     // A whole MIDI message, as it reaches the processor from the host.
     void midi (std::initializer_list<uint8_t> bytes) { proc.dispatchMidi (bytes.begin(), static_cast<int> (bytes.size())); }
+    void midi (const uint8_t* data, int numBytes) { proc.dispatchMidi (data, numBytes); }
     const performance::NotePlayer& player() const { return proc.console.poly; }
+    const performance::Console& console() const { return proc.console; }
     void writePatch (bool force) { proc.writePatch (force); }
 
     VezivurEZProcessor& proc;

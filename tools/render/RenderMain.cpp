@@ -1,5 +1,6 @@
 // brakka-render: plays MIDI through the built VST3 and writes a WAV file.
 #include "DemoPhrase.h"
+#include "GmState.h"
 #include "MidiFileInput.h"
 #include "PluginLoader.h"
 #include "PatchFile.h"
@@ -7,6 +8,7 @@
 #include "PerformanceState.h"
 #include "RenderOptions.h"
 #include "VgmRecording.h"
+#include "WopnBank.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -119,7 +121,7 @@ void applyToParts (juce::ValueTree& tree, const RenderOptions& options)
 bool applyPerformance (juce::AudioPluginInstance& plugin, const RenderOptions& options, juce::String& error)
 {
     if (! options.velocityPercent && ! options.voiceMode && ! options.glideMs && ! options.sustainPedal && ! options.ccMap
-        && ! options.multi && ! options.drums && ! options.ch3 && ! options.psg)
+        && ! options.multi && ! options.gm && ! options.drums && ! options.ch3 && ! options.psg)
         return true;
     const auto own = ownState (plugin);
     auto xml = own.getSize() > 8 ? juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize()) : nullptr;
@@ -144,6 +146,8 @@ bool applyPerformance (juce::AudioPluginInstance& plugin, const RenderOptions& o
         settings.ccMap = *options.ccMap == "community" ? performance::CcMap::community : performance::CcMap::off;
     if (options.multi)
         settings.mode = performance::Mode::multi;
+    if (options.gm)
+        settings.mode = performance::Mode::gm;
     if (options.drums)
         settings.drums = true;
     if (options.ch3)
@@ -154,6 +158,33 @@ bool applyPerformance (juce::AudioPluginInstance& plugin, const RenderOptions& o
     tree.appendChild (performancestate::toTree (settings), nullptr);
     if (settings.mode == performance::Mode::multi)
         applyToParts (tree, options);
+    juce::MemoryBlock block;
+    if (auto edited = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*edited, block);
+    applyOwnState (plugin, block);
+    return true;
+}
+
+// Puts a WOPN bank (already checked) into the instrument's own state, as the editor's "Open
+// bank…" keeps it with a project.
+bool applyBank (juce::AudioPluginInstance& plugin, const RenderOptions& options, const juce::MemoryBlock& bank, juce::String& error)
+{
+    if (options.bankFile == juce::File())
+        return true;
+    const auto own = ownState (plugin);
+    auto xml = own.getSize() > 8 ? juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize()) : nullptr;
+    if (xml == nullptr)
+    {
+        error = "the instrument returned no state";
+        return false;
+    }
+    auto tree = juce::ValueTree::fromXml (*xml);
+    auto saved = gmstate::fromTree (tree.getChildWithName (gmstate::elementType));
+    const auto* bytes = static_cast<const uint8_t*> (bank.getData());
+    saved.bankBytes.assign (bytes, bytes + bank.getSize());
+    saved.bankName = options.bankFile.getFileNameWithoutExtension();
+    tree.removeChild (tree.getChildWithName (gmstate::elementType), nullptr);
+    tree.appendChild (gmstate::toTree (saved), nullptr);
     juce::MemoryBlock block;
     if (auto edited = tree.createXml())
         juce::AudioProcessor::copyXmlToBinary (*edited, block);
@@ -253,6 +284,16 @@ int main (int argc, char** argv)
         sound = read.voices.front();
     }
 
+    juce::MemoryBlock bank;
+    if (options.bankFile != juce::File())
+    {
+        const auto read = patches::readWopnFile (options.bankFile.getFullPathName().toStdString());
+        if (! read.ok())
+            return fail (juce::String::fromUTF8 (read.error.c_str()));
+        if (! options.bankFile.loadFileAsData (bank) || bank.getSize() > gmstate::maxBankBytes)
+            return fail ("cannot read bank file: " + options.bankFile.getFullPathName());
+    }
+
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     const auto bundle = options.bundle != juce::File() ? options.bundle : hostkit::defaultBundle();
     auto plugin = hostkit::load (bundle, options.sampleRate, options.blockSize, options.channels, error);
@@ -276,6 +317,8 @@ int main (int argc, char** argv)
         return fail (error);
     if (! applyResampling (*plugin, options, error))
         return fail (error);
+    if (! applyBank (*plugin, options, bank, error))
+        return fail (error);
     if (options.gainDb)
     {
         for (auto* parameter : plugin->getParameters())
@@ -284,6 +327,16 @@ int main (int argc, char** argv)
     }
     if (options.midiFile == juce::File())
         events = demoPhrase (state.isEmpty() ? program : std::max (program, plugin->getCurrentProgram()));
+
+    // A file from the wild may leave notes held: in General MIDI its end releases every channel,
+    // so the tail (and a game playing the VGM) hears them end.
+    if (options.gm && events.getNumEvents() > 0)
+    {
+        const double end = events.getEndTime();
+        for (int channel = 1; channel <= 16; ++channel)
+            events.addEvent (juce::MidiMessage::allNotesOff (channel).withTimeStamp (end));
+        events.updateMatchedPairs();
+    }
 
     const double rate = options.sampleRate;
     const double lastEvent = events.getEndTime();

@@ -65,6 +65,10 @@ juce::String renderUsage()
            "      --multi           MIDI channels 1-6 each play their own part on their own FM channel\n"
            "                        (program changes pick each part's sound; velocity, voice mode and\n"
            "                        glide given here apply to every part)\n"
+           "      --gm              General MIDI: all sixteen MIDI channels share the voices, each with its\n"
+           "                        GM program, volume, pan and bend (with --drums, 10 plays the kit)\n"
+           "      --bank FILE.wopn  General MIDI plays the bank's sounds in place of the built-in map\n"
+           "                        (kept in the state; its percussion plays MIDI 10 while the drums are off)\n"
            "      --drums           MIDI channels 10 and 6 play the drum kit on channel 6's DAC\n"
            "      --ch3 normal|special  special: MIDI channels 11, 12, 13 and 3 play channel 3's operators 1-4\n"
            "      --psg on|off      on: MIDI channels 7-9 play the PSG's tones, 10 its noise (while the drums\n"
@@ -134,6 +138,11 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         else if (arg == "--patch")
         {
             if (! fileValue (options.patchFile))
+                return std::nullopt;
+        }
+        else if (arg == "--bank")
+        {
+            if (! fileValue (options.bankFile))
                 return std::nullopt;
         }
         else if (arg == "--vgm" || arg == "--vgm-only")
@@ -247,6 +256,8 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             options.channels = 1;
         else if (arg == "--multi")
             options.multi = true;
+        else if (arg == "--gm")
+            options.gm = true;
         else if (arg == "--drums")
             options.drums = true;
         else if (arg == "--float")
@@ -264,6 +275,11 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         }
     }
 
+    if (options.multi && options.gm)
+    {
+        error = "--multi and --gm are two different modes: give one of them";
+        return std::nullopt;
+    }
     if (options.vgmFile != juce::File() && options.sampleRate > std::floor (options.sampleRate))
     {
         error = "a VGM recording needs a whole-number sample rate";

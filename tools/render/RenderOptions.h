@@ -11,6 +11,7 @@ struct RenderOptions
     juce::File outputFile;
     juce::File stateFile;     // empty: no saved state applied
     juce::File saveStateFile; // empty: the final state is not written
+    juce::File bankFile;      // empty: the built-in GM map
     juce::File patchFile;     // empty: no sound file applied
     juce::File bundle;
     juce::String program;     // number or name; empty: the instance's own (or the demo's tour)
@@ -36,6 +37,7 @@ struct RenderOptions
     // The whole console: six parts on MIDI channels 1-6, drums on channel 6's DAC, channel 3's
     // operators on their own MIDI channels.
     bool multi = false;
+    bool gm = false;
     bool drums = false;
     std::optional<juce::String> ch3;       // normal, special
     std::optional<bool> psg;               // MIDI channels 7-9 the PSG's tones, 10 its noise
