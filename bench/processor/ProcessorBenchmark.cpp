@@ -190,6 +190,52 @@ void writePatchUnchanged (benchmark::State& state)
     state.counters["blocks_per_s"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK (writePatchUnchanged)->Unit (benchmark::kNanosecond);
+
+// General MIDI with all sixteen channels busy: one note on each, every channel its own program
+// (MIDI 10 the FM drums), struck again every sixteenth at 120 bpm, each note held for a dotted
+// eighth, so the nine voices are always taken and most note-ons steal one. At a large and a
+// small host block; its realtime_x against processBlockSixVoices/0 is what sharing costs.
+void processBlockGmSixteenChannels (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VezivurEZProcessor proc;
+    performance::Settings settings;
+    settings.mode = performance::Mode::gm;
+    settings.psg = true;
+    proc.setPerformanceSettings (settings);
+    const int block = (int) state.range (0);
+    proc.setPlayConfigDetails (0, 2, rate, block);
+    proc.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    for (int channel = 1; channel <= 16; ++channel)
+        midi.addEvent (juce::MidiMessage::programChange (channel, channel * 7 + 1), 0);
+    proc.processBlock (buffer, midi);
+
+    constexpr int64_t sixteenth = 6000;
+    int64_t position = 0;
+    int step = 0;
+    for (auto _ : state)
+    {
+        midi.clear();
+        for (int64_t at = (position + sixteenth - 1) / sixteenth * sixteenth; at < position + block; at += sixteenth, ++step)
+            for (int channel = 1; channel <= 16; ++channel)
+            {
+                const auto offset = (int) (at - position);
+                const auto noteOf = [channel] (int s) { return channel == 10 ? 36 + (s + 12) % 12 : 36 + (channel * 5 + (s + 48) * 7) % 48; };
+                midi.addEvent (juce::MidiMessage::noteOff (channel, noteOf (step - 3)), offset);
+                midi.addEvent (juce::MidiMessage::noteOn (channel, noteOf (step), (juce::uint8) (60 + channel * 4)), offset);
+            }
+        proc.processBlock (buffer, midi);
+        position += block;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[block - 1]);
+    }
+    state.counters["realtime_x"] = benchmark::Counter ((double) block / rate * (double) state.iterations(),
+                                                       benchmark::Counter::kIsRate);
+}
+BENCHMARK (processBlockGmSixteenChannels)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

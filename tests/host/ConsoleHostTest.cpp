@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 using namespace hosttest;
@@ -234,4 +235,55 @@ TEST_F (ConsoleRender, ThePsgOnMidi7To10IsHeardAndRecordedInTheVgm)
     }
     EXPECT_EQ (runTool (BRAKKA_RENDER_PATH, { "--psg", "maybe", "-o", dir.getChildFile ("x.wav").getFullPathName() }, output), 2);
     EXPECT_TRUE (output.contains ("unsupported psg 'maybe' (use on, off)")) << output;
+}
+
+TEST_F (ConsoleRender, AGmSongPlaysOnTheWholeConsoleAndRecordsAVgmForAGameDriver)
+{
+    const auto vgmFile = dir.getChildFile ("gm.vgm");
+    juce::String output;
+    ASSERT_EQ (runTool (BRAKKA_RENDER_PATH, { "-m", example ("gm-song.mid").getFullPathName(), "--gm", "--drums", "--psg", "on",
+                                              "--vgm-only", vgmFile.getFullPathName() },
+                        output),
+               0)
+        << output;
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (vgmFile.loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), 0x40u);
+    const auto* d = static_cast<const uint8_t*> (bytes.getData());
+    const auto read32 = [d] (size_t at) { return (uint32_t) d[at] | (uint32_t) d[at + 1] << 8 | (uint32_t) d[at + 2] << 16 | (uint32_t) d[at + 3] << 24; };
+    // What a game's sound-driver converter takes: VGM 1.50 or later, the FM chip and the PSG,
+    // the drums as one PCM block played from the bank.
+    EXPECT_GE (read32 (0x08), 0x150u);
+    EXPECT_NE (read32 (0x2c), 0u);
+    EXPECT_EQ (read32 (0x0c), 3579545u);
+    const auto vgm = summarise (bytes);
+    EXPECT_TRUE (vgm.complete);
+    EXPECT_EQ (vgm.pcmBlocks, 1);
+    EXPECT_GT (vgm.bankWrites, 0);
+    EXPECT_GT (vgm.psgWrites, 0);
+    // Nine parts share FM channels 1-5 and the squares; channel 6 is the DAC's.
+    std::set<int> keyed;
+    for (const auto& w : vgm.writes)
+        if (w[0] == 0 && w[1] == 0x28 && (w[2] & 0xf0) != 0)
+            keyed.insert (w[2] & 7);
+    EXPECT_EQ (keyed, (std::set<int> { 0, 1, 2, 4, 5 }));
+
+    // A bank of ours plays in place of the built-in map; a file that is not one says so.
+    ASSERT_EQ (runTool (BRAKKA_RENDER_PATH, { "-m", example ("gm-song.mid").getFullPathName(), "--gm", "--bank",
+                                              example ("gm-bank.wopn").getFullPathName(), "--vgm-only",
+                                              dir.getChildFile ("bank.vgm").getFullPathName() },
+                        output),
+               0)
+        << output;
+    juce::MemoryBlock banked;
+    ASSERT_TRUE (dir.getChildFile ("bank.vgm").loadFileAsData (banked));
+    EXPECT_TRUE (summarise (banked).complete);
+    EXPECT_NE (banked, bytes);
+    EXPECT_EQ (runTool (BRAKKA_RENDER_PATH, { "--gm", "--bank", example ("song.mid").getFullPathName(), "-o",
+                                              dir.getChildFile ("x.wav").getFullPathName() },
+                        output),
+               1);
+    EXPECT_TRUE (output.contains ("not a WOPN bank")) << output;
+    EXPECT_EQ (runTool (BRAKKA_RENDER_PATH, { "--gm", "--multi", "-o", dir.getChildFile ("x.wav").getFullPathName() }, output), 2);
+    EXPECT_FALSE (dir.getChildFile ("x.wav").exists());
 }

@@ -1,6 +1,7 @@
 // General MIDI mode through the processor: a GM song of ours whose every note finds a voice
 // carrying its program's sound, the mode in the saved state, and no allocation while it plays.
 #include "AllocationCounter.h"
+#include "ChipPitch.h"
 #include "FactoryPresets.h"
 #include "GmSoundTable.h"
 #include "ProcessorTestAccess.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 namespace
@@ -141,4 +143,108 @@ TEST (GmProcessor, TheModeTravelsInTheStateAndOldStatesStayPoly)
     VezivurEZProcessor again;
     again.setStateInformation (plain.getData(), (int) plain.getSize());
     EXPECT_EQ (again.getPerformanceSettings().mode, performance::Mode::poly);
+}
+
+namespace
+{
+// A version 1 WOPN bank: `melodic` melodic sets and one percussion set, every instrument blank
+// but those the test fills in.
+struct BankBuilder
+{
+    static constexpr size_t instrumentSize = 65;
+    std::vector<uint8_t> bytes;
+    size_t melodic;
+
+    explicit BankBuilder (size_t melodicSets) : melodic (melodicSets)
+    {
+        const char magic[] = "WOPN2-BANK";
+        bytes.assign (magic, magic + 11);
+        bytes.push_back (0);
+        bytes.push_back (static_cast<uint8_t> (melodicSets));
+        bytes.push_back (0);
+        bytes.push_back (1);
+        bytes.push_back (0); // LFO off
+        bytes.resize (bytes.size() + (melodicSets + 1) * 128 * instrumentSize);
+    }
+
+    // Instrument `index` of set `set` (the percussion set after the melodic ones): its name,
+    // note offset, percussion note, $B0 and each register slot's bytes from `first` up.
+    void set (size_t set, size_t index, const char* name, int16_t offset, uint8_t percussionNote, uint8_t fbAlg, uint8_t first)
+    {
+        auto* at = bytes.data() + 16 + (set * 128 + index) * instrumentSize;
+        std::fill (at, at + instrumentSize, uint8_t { 0 });
+        std::copy (name, name + std::strlen (name), at);
+        at[32] = static_cast<uint8_t> (static_cast<uint16_t> (offset) >> 8);
+        at[33] = static_cast<uint8_t> (offset & 0xff);
+        at[34] = percussionNote;
+        at[35] = fbAlg;
+        for (int k = 0; k < 28; ++k)
+            at[37 + k] = static_cast<uint8_t> (first + k);
+        at[37 + 2] = 0x1f; // slot 1's attack: the operators sound
+    }
+};
+
+constexpr int slotOffset[4] { 0, 4, 8, 12 }; // register slots 1-4 of channel 1
+} // namespace
+
+TEST (GmProcessor, ABanksInstrumentsReachTheRegistersAsTheBankHasThem)
+{
+    BankBuilder builder (2);
+    builder.set (0, 5, "Bank piano", 12, 0, 0x38, 0x10);   // feedback 7, algorithm 0
+    builder.set (1, 5, "Other set", 0, 0, 0x02, 0x20);     // bank select LSB 1
+    builder.set (2, 36, "Bank kick", 0, 48, 0x05, 0x30);   // the percussion set
+
+    VezivurEZProcessor proc;
+    ProcessorTestAccess access { proc };
+    juce::String error;
+    ASSERT_TRUE (proc.loadGmBankData (builder.bytes, "tiny", error)) << error;
+    start (proc, gmMode (false, false));
+
+    const uint8_t program[] { 0xc0, 5 }, note[] { 0x90, 60, 127 };
+    access.midi (program, 2);
+    access.midi (note, 3);
+    EXPECT_EQ (access.shadow (0, 0xb0), 0x38);
+    // Register slots in the file's order; carriers' TL carries the channel's volume on top.
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        EXPECT_EQ (access.shadow (0, 0x30 + slotOffset[slot]), 0x10 + 7 * slot) << slot;
+        EXPECT_EQ (access.shadow (0, 0x40 + slotOffset[slot]), 0x11 + 7 * slot) << slot;
+    }
+    // The note offset: an octave up.
+    const auto pitch = performance::chipPitch (72.0f - 69.0f);
+    EXPECT_EQ (access.chip().channels[0].block, (uint32_t) pitch.block);
+    EXPECT_EQ (access.chip().channels[0].fnum, (uint32_t) pitch.fnum);
+    EXPECT_EQ (proc.getGmBankName(), "tiny");
+
+    // Bank select picks the second set; an empty slot there falls back to the built-in map.
+    const uint8_t select[] { 0xb1, 32, 1 }, program1[] { 0xc1, 5 }, note1[] { 0x91, 60, 127 };
+    access.midi (select, 3);
+    access.midi (program1, 2);
+    access.midi (note1, 3);
+    EXPECT_EQ (access.shadow (0, 0xb1), 0x02);
+
+    // MIDI 10 on FM plays the percussion set at its fixed note.
+    const uint8_t kick[] { 0x99, 36, 127 };
+    access.midi (kick, 3);
+    EXPECT_EQ (access.shadow (0, 0xb2), 0x05);
+    const auto fixed = performance::chipPitch (48.0f - 69.0f);
+    EXPECT_EQ (access.chip().channels[2].block, (uint32_t) fixed.block);
+    EXPECT_EQ (access.chip().channels[2].fnum, (uint32_t) fixed.fnum);
+
+    // The bank travels in the project; a damaged one leaves the built-in map.
+    juce::MemoryBlock state;
+    proc.getStateInformation (state);
+    VezivurEZProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.getGmBankName(), "tiny");
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* element = xml->getChildByName ("GM");
+    ASSERT_NE (element, nullptr);
+    element->setAttribute ("bank", "AAAA" + element->getStringAttribute ("bank").substring (40));
+    juce::MemoryBlock damaged;
+    juce::AudioProcessor::copyXmlToBinary (*xml, damaged);
+    restored.setStateInformation (damaged.getData(), (int) damaged.getSize());
+    EXPECT_EQ (restored.getGmBankName(), "");
 }

@@ -204,3 +204,65 @@ TEST (Threading, ConsoleTrafficWhileAudioRuns)
     EXPECT_EQ (badStates, 0);
     EXPECT_EQ (badNames, 0);
 }
+
+// General MIDI: the audio thread plays all sixteen channels while the message thread loads and
+// takes away a bank, mutes and solos channels, reads the screen's names and saves the state.
+TEST (Threading, GmBankAndMixWhileAudioRuns)
+{
+    VezivurEZProcessor proc;
+    performance::Settings settings;
+    settings.mode = performance::Mode::gm;
+    settings.psg = true;
+    proc.setPerformanceSettings (settings);
+    proc.setPlayConfigDetails (0, 2, 48000.0, 128);
+    proc.prepareToPlay (48000.0, 128);
+    const auto bank = juce::File (BRAKKA_EXAMPLES).getChildFile ("gm-bank.wopn");
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        midi.ensureSize (2048);
+        for (int block = 0; ! stop.load(); ++block)
+        {
+            midi.clear();
+            for (int channel = 1; channel <= 16; ++channel)
+            {
+                midi.addEvent (juce::MidiMessage::programChange (channel, (block + channel * 9) % 128), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (channel, 36 + (block + channel) % 24, (juce::uint8) 100), channel * 7);
+                midi.addEvent (juce::MidiMessage::noteOff (channel, 36 + (block + channel + 20) % 24), channel * 7 + 1);
+            }
+            proc.processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+    while (blocks.load() == 0)
+        std::this_thread::yield();
+
+    int badNames = 0;
+    for (int round = 0; round < 60; ++round)
+    {
+        juce::String error;
+        if (round % 3 == 0)
+            EXPECT_TRUE (proc.loadGmBank (bank, error)) << error;
+        else if (round % 3 == 2)
+            proc.clearGmBank();
+        proc.setGmMix ((uint16_t) (round * 37), (uint16_t) (round % 5 == 0 ? 1u << (round % 16) : 0u));
+        if (proc.getGmChannelSoundName (round % 16).isEmpty())
+            ++badNames;
+        (void) proc.getGmSoundingChannels();
+        (void) proc.getGmBankName();
+        juce::MemoryBlock state;
+        proc.getStateInformation (state);
+        if (round % 4 == 0)
+            proc.setStateInformation (state.getData(), (int) state.getSize());
+    }
+    const int target = blocks.load() + 20;
+    while (blocks.load() < target)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    EXPECT_EQ (badNames, 0);
+}
