@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     FuzzedDataProvider in (data, size);
     auto& proc = in.ConsumeBool() ? instances.mono : instances.stereo;
     // Any way of playing: velocity, voice mode, glide, pedal, controller map, stereo, and the
-    // console's poly or multi mode, drums and channel 3's special mode, on MIDI of any channel.
+    // console's poly, multi or General MIDI mode, drums and channel 3's special mode, on MIDI of
+    // any channel.
     proc.setPerformanceSettings (performance::unpack (in.ConsumeIntegral<uint32_t>()));
     const int channels = proc.getTotalNumOutputChannels();
 
@@ -52,12 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         proc.setPartSettings (in.ConsumeIntegralInRange<int> (0, 5), performance::unpackPart (in.ConsumeIntegral<uint32_t>()));
         if (in.ConsumeIntegralInRange<int> (0, 7) == 0)
             proc.selectPart (in.ConsumeIntegralInRange<int> (0, 5));
-        // Now and then a PSG part's sound, a pad's noise, or the PSG parts' mute and solo.
+        // Now and then a PSG part's sound, a pad's noise, the PSG parts' or GM channels' mute and solo.
         switch (in.ConsumeIntegralInRange<int> (0, 7))
         {
             case 0: proc.setPsgSound (in.ConsumeIntegralInRange<int> (0, 3), performance::unpackPsg (in.ConsumeIntegral<uint32_t>())); break;
             case 1: proc.setPadNoise (in.ConsumeIntegralInRange<int> (0, 8), performance::unpackPadNoise (in.ConsumeIntegral<uint32_t>())); break;
             case 2: proc.setPsgMix (in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>()); break;
+            case 3: proc.setGmMix (in.ConsumeIntegral<uint16_t>(), in.ConsumeIntegral<uint16_t>()); break;
             default: break;
         }
         // Host automation between blocks.
