@@ -119,6 +119,17 @@ DacBank makeDacBank (std::span<const RecordedWrite> writes, std::span<const uint
     const size_t room = std::min<uint32_t> (limits.maxBytes, 0x7fffffffu);
     uint64_t work = limits.searchWork;
     const Hit* previous = nullptr;
+    std::vector<uint32_t> starts; // sorted
+    const auto startAllowed = [&] (uint32_t offset)
+    {
+        const auto it = std::lower_bound (starts.begin(), starts.end(), offset);
+        if (it != starts.end() && *it == offset)
+            return true;
+        if (starts.size() >= limits.maxSamples)
+            return false;
+        starts.insert (it, offset);
+        return true;
+    };
     for (size_t h : order)
     {
         auto& hit = hits[h];
@@ -126,8 +137,11 @@ DacBank makeDacBank (std::span<const RecordedWrite> writes, std::span<const uint
         if (previous != nullptr && previous->count == hit.count && std::ranges::equal (bytesOf (*previous), bytes))
             hit.offset = previous->offset;
         else if (const size_t at = find (bank.bytes, bytes, work); at < bank.bytes.size())
-            hit.offset = static_cast<uint32_t> (at);
-        else if (hit.count <= room - bank.bytes.size())
+        {
+            if (startAllowed (static_cast<uint32_t> (at)))
+                hit.offset = static_cast<uint32_t> (at);
+        }
+        else if (hit.count <= room - bank.bytes.size() && startAllowed (static_cast<uint32_t> (bank.bytes.size())))
         {
             hit.offset = static_cast<uint32_t> (bank.bytes.size());
             bank.bytes.insert (bank.bytes.end(), bytes.begin(), bytes.end());

@@ -14,12 +14,14 @@ namespace vgm
 
 inline constexpr uint32_t notInBank = 0xffffffffu;
 
-// Nothing here caps how many distinct hits the bank holds: toolchains for homebrew carts that
-// take a VGM's PCM as at most 63 samples may need fewer.
 struct DacBankLimits
 {
     uint32_t maxBytes = 16u << 20;       // hits that would grow the bank past this stay plain writes
     uint64_t searchWork = 1ull << 26;    // bank bytes all the searches for repeats may compare together
+    // The places hits start playing from: the homebrew toolchains that turn a VGM into a game's
+    // sound-driver data take each as a sample, and at most 63 of them. A hit that would need
+    // one more stays plain writes.
+    uint32_t maxSamples = 63;
 };
 
 struct DacBank

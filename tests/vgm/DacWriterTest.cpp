@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -263,7 +264,9 @@ TEST (DacWriter, EachSampleIsBankedOnce)
 TEST (DacWriter, LimitsFallBackToPlainWrites)
 {
     // A bank with room for the kick only leaves the snare as plain writes; without search work
-    // the cut kick gets bytes of its own; without room nothing is banked. All decode the same.
+    // the cut kick gets bytes of its own; without room nothing is banked; with one place to
+    // start from, the kick and its repeats play from the bank and the snare plainly. All decode
+    // the same.
     const uint32_t rate = 44100;
     const auto song = makeSong (rate, false);
     const auto expected = expectedWrites (song.writes, rate);
@@ -278,6 +281,7 @@ TEST (DacWriter, LimitsFallBackToPlainWrites)
         { "room for the kick", { static_cast<uint32_t> (song.kick + song.snare - 1), 1u << 20 }, song.kick, song.snare },
         { "no search work", { 1u << 20, 0 }, song.kick + song.snare + 300, 0 },
         { "no room", { 0, 1u << 20 }, 0, song.dacWrites },
+        { "one sample to start from", { 1u << 20, 1u << 20, 1 }, song.kick, song.snare },
     };
     for (const auto& c : cases)
     {
@@ -372,8 +376,13 @@ TEST (DacWriter, HitsMadeToDefeatTheSearchStillFinish)
         sample[599] = static_cast<uint8_t> (k >> 8);
         at = addHit (writes, at, sample, sample.size(), rate) + 100;
     }
-    const auto bytes = vgm::makeVgm (writes, rate, at, { "", "" });
+    // Every hit a sample of its own, past the toolchains' 63, so each one is searched for.
+    vgm::DacBankLimits limits;
+    limits.maxSamples = UINT32_MAX;
+    const auto bytes = vgm::makeVgm (writes, rate, at, { "", "" }, limits);
     EXPECT_EQ (bankOf (bytes).size(), 1500u * 600u);
+    // At the default, the 64th hit on stay plain writes.
+    EXPECT_EQ (bankOf (vgm::makeVgm (writes, rate, at, { "", "" })).size(), 63u * 600u);
     const auto decoded = decode (bytes);
     ASSERT_TRUE (decoded.ok) << decoded.error;
     EXPECT_EQ (decoded.writes, expectedWrites (writes, rate));
