@@ -24,7 +24,9 @@ constexpr int numberWidth = 40;
 constexpr int lampSize = 16;
 constexpr int maxToggleSize = 36;
 constexpr int voicesLabelWidth = 200;
-constexpr int maxVoicePitch = 110;
+constexpr int maxVoicePitch = 64;
+constexpr int voiceGroupGap = 40;
+constexpr int voiceGroupLabelGap = 10;
 
 // The wide window has room for the larger text; the default one fits sixteen names at scale 2.
 constexpr int largeTextColumnWidth = 760;
@@ -63,6 +65,11 @@ juce::String GmScreen::voiceName (int voice)
     if (! juce::isPositiveAndBelow (voice, numVoices))
         return {};
     return voice < numFmVoices ? "FM " + juce::String (voice + 1) : "PSG " + juce::String (voice - numFmVoices + 1);
+}
+
+juce::String GmScreen::voiceNumber (int voice)
+{
+    return voiceName (voice).fromLastOccurrenceOf (" ", false, false);
 }
 
 juce::String GmScreen::voicesText (uint16_t busy)
@@ -168,10 +175,12 @@ juce::Rectangle<int> GmScreen::getVoiceLampBounds (int voice) const
     if (! juce::isPositiveAndBelow (voice, numVoices))
         return {};
 
-    // The squares a half step apart from the FM channels: two chips.
+    // Two groups, one per chip, each named once: FM 1 2 3 4 5 6, PSG 1 2 3.
     const auto strip = getVoicesBounds().withTrimmedLeft (12 + voicesLabelWidth).withTrimmedRight (12);
-    const auto pitch = juce::jmin (maxVoicePitch, strip.getWidth() * 2 / (2 * numVoices + 1));
-    const auto x = strip.getX() + voice * pitch + (voice >= numFmVoices ? pitch / 2 : 0);
+    const auto fmLabel = pixelTextWidth ("FM", 2) + voiceGroupLabelGap;
+    const auto psgLabel = pixelTextWidth ("PSG", 2) + voiceGroupLabelGap;
+    const auto pitch = juce::jmin (maxVoicePitch, (strip.getWidth() - fmLabel - psgLabel - voiceGroupGap) / numVoices);
+    const auto x = strip.getX() + fmLabel + voice * pitch + (voice >= numFmVoices ? voiceGroupGap + psgLabel : 0);
     return { x, strip.getCentreY() - lampSize / 2, lampSize, lampSize };
 }
 
@@ -319,13 +328,20 @@ void GmScreen::drawVoices (juce::Graphics& g)
     drawPixelText (g, voicesText (shown.busy), r.withTrimmedLeft (12).withWidth (voicesLabelWidth), 3, retroWhite,
                    juce::Justification::centredLeft, true);
 
+    for (const auto& [first, name] : { std::pair { 0, "FM" }, std::pair { numFmVoices, "PSG" } })
+    {
+        const auto width = pixelTextWidth (name, 2);
+        drawPixelText (g, name, { getVoiceLampBounds (first).getX() - voiceGroupLabelGap - width, r.getY(), width, r.getHeight() }, 2,
+                       mutedLavender(), juce::Justification::centredLeft, true);
+    }
+
     for (int voice = 0; voice < numVoices; ++voice)
     {
         const auto lamp = getVoiceLampBounds (voice);
         const auto available = voiceAvailable (shown.settings, voice);
         drawLed (g, lamp.toFloat(), BrakkaLedButton::lampColour (((shown.busy >> voice) & 1u) != 0, false));
-        drawPixelText (g, voiceName (voice), { lamp.getRight() + 6, r.getY(), pixelTextWidth ("PSG 3", 2) + 4, r.getHeight() }, 2,
-                       available ? mutedLavender() : frameGrey(), juce::Justification::centredLeft, available);
+        drawPixelText (g, voiceNumber (voice), { lamp.getRight() + 6, r.getY(), pixelTextWidth ("9", 2) + 4, r.getHeight() }, 2,
+                       available ? retroWhite : frameGrey(), juce::Justification::centredLeft, available);
     }
 }
 

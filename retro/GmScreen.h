@@ -81,6 +81,7 @@ public:
     // "001" .. "128" as GM counts them; "KIT" for MIDI 10, whose program picks no sound here.
     static juce::String programText (int channel, int program);
     static juce::String voiceName (int voice);      // "FM 1" .. "FM 6", "PSG 1" .. "PSG 3"
+    static juce::String voiceNumber (int voice);    // within its chip: "1" .. "6", "1" .. "3"
     // "VOICES 3/9"
     static juce::String voicesText (uint16_t busy);
     // The bank line: "BANK " and its name, or "BUILT-IN GM MAP".

@@ -89,7 +89,7 @@ TEST_F (GmFixture, SixteenChannelsAndNineVoicesFitEverySizeAndEveryToggleIsFound
             EXPECT_TRUE (screen.getVoicesBounds().reduced (2).contains (screen.getVoiceLampBounds (voice))) << voice;
             if (voice > 0)
             {
-                EXPECT_GT (screen.getVoiceLampBounds (voice).getX(), screen.getVoiceLampBounds (voice - 1).getRight() + 60);
+                EXPECT_GT (screen.getVoiceLampBounds (voice).getX(), screen.getVoiceLampBounds (voice - 1).getRight() + 24);
             }
         }
 
@@ -152,6 +152,7 @@ TEST_F (GmFixture, RowsAndLampsFollowTheProcessor)
     EXPECT_EQ (GmScreen::programText (9, 5), "KIT");
     EXPECT_EQ (GmScreen::voiceName (0), "FM 1");
     EXPECT_EQ (GmScreen::voiceName (8), "PSG 3");
+    EXPECT_EQ (GmScreen::voiceNumber (7), "2");
     EXPECT_EQ (GmScreen::voicesText (0x1c3), "VOICES 5/9");
 
     programs[4] = 41;
