@@ -23,7 +23,8 @@ namespace retro
 // light while a part sounds, its sound's name, mute and solo. One part is selected; the rows of
 // what a part owns (velocity, voice mode, glide, stereo) then show and set that part's settings
 // and say so, the others stay the whole instrument's. The parts are reached through PartAccess,
-// like the settings through the getter and setter.
+// like the settings through the getter and setter. GM mode has no parts here: its sixteen MIDI
+// channels have a screen of their own, behind the "GM…" button.
 class PerformanceScreen : public OverlayFrame
 {
 public:
