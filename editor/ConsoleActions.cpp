@@ -68,6 +68,36 @@ void ConsoleActions::useBuiltIn (int pad)
     footer.showMessage (juce::String (performance::padName (pad)) + " plays its built-in sound");
 }
 
+void ConsoleActions::chooseGmBank (std::function<void()> done)
+{
+    chooser = std::make_unique<juce::FileChooser> ("Open a WOPN bank for General MIDI", juce::File(), "*.wopn;*.WOPN");
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [this, done = std::move (done), safeOwner = juce::Component::SafePointer<juce::Component> (&owner)] (const juce::FileChooser& fc)
+                          {
+                              if (safeOwner == nullptr || fc.getResult() == juce::File())
+                                  return;
+                              loadGmBank (fc.getResult());
+                              if (done)
+                                  done();
+                          });
+}
+
+bool ConsoleActions::loadGmBank (const juce::File& file)
+{
+    juce::String error;
+    const auto loaded = processor.loadGmBank (file, error);
+    // The footer has one line.
+    footer.showMessage (loaded ? "Loaded " + file.getFileName() + " for General MIDI"
+                               : error.replaceCharacters ("\r\n", "  ").trim());
+    return loaded;
+}
+
+void ConsoleActions::useBuiltInGmMap()
+{
+    processor.clearGmBank();
+    footer.showMessage ("General MIDI plays the built-in map");
+}
+
 //==============================================================================
 juce::PopupMenu::Item ConsoleActions::vgmMenuItem()
 {

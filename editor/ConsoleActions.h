@@ -4,6 +4,7 @@
 
 #include "SoundFileActions.h"
 
+#include <functional>
 #include <memory>
 
 class VezivurEZProcessor;
@@ -12,8 +13,8 @@ class VgmCapture;
 namespace fmui
 {
 // What the editor does for the whole console beside the one sound: a sound file into one of
-// multi mode's parts, a WAV file onto a drum pad, and the VGM capture started and saved from the
-// program box's menu. Results and errors go to the sound file footer, as the sound files' do;
+// multi mode's parts, a WAV file onto a drum pad, a WOPN bank for General MIDI mode, and the VGM
+// capture started and saved from the program box's menu. Results and errors go to the sound file footer, as the sound files' do;
 // while a capture runs the footer shows it and its length. Message thread only.
 class ConsoleActions
 {
@@ -31,6 +32,13 @@ public:
     // The WAV file onto the pad (0-8): "Loaded kick.wav on KICK", or the reason it was refused.
     bool loadPad (int pad, const juce::File& file);
     void useBuiltIn (int pad);
+
+    // A WOPN bank chosen in a file chooser, for General MIDI mode; `done` runs once it is loaded
+    // or refused (not when the chooser is cancelled).
+    void chooseGmBank (std::function<void()> done);
+    // "Loaded mybank.wopn for General MIDI", or the reason the bank was refused.
+    bool loadGmBank (const juce::File& file);
+    void useBuiltInGmMap();
 
     // "Record VGM…", or "Stop and save VGM…" while a capture runs, with its action.
     juce::PopupMenu::Item vgmMenuItem();

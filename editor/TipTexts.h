@@ -106,8 +106,8 @@ inline constexpr TipText shelfButton {
 // pedal, CC map, velocity, voice mode, glide, stereo. The screen shows the tip of the row under
 // the mouse.
 inline constexpr std::array<TipText, 10> performanceRows { {
-    { "Mode: POLY plays one sound on all six chip channels. MULTI gives MIDI channels 1 to 6 each their own sound on their own chip channel, like a game's music driver.",
-      "Modo: POLY toca un solo sonido con los seis canales del chip. MULTI le da a cada canal MIDI del 1 al 6 su propio sonido en su propio canal del chip, como el driver de música de un juego." },
+    { "Mode: POLY plays one sound on all six chip channels. MULTI gives MIDI channels 1 to 6 each their own sound on their own chip channel, like a game's music driver. GM plays General MIDI songs: all 16 MIDI channels share the voices, each with its program, and MIDI 10 plays the drums. See them with GM...",
+      "Modo: POLY toca un solo sonido con los seis canales del chip. MULTI le da a cada canal MIDI del 1 al 6 su propio sonido en su propio canal del chip, como el driver de música de un juego. GM toca canciones General MIDI: los 16 canales MIDI comparten las voces, cada uno con su programa, y el MIDI 10 toca la batería. Se ven en GM..." },
     { "Channel 6: FM plays it like the others. DRUMS turns it into the chip's 8-bit DAC and plays the drum kit from MIDI channel 10 (or 6). Set the pads with DRUMS...",
       "Canal 6: FM lo toca como a los demás. DRUMS lo convierte en el DAC de 8 bits del chip y toca la batería desde el canal MIDI 10 (o el 6). Los pads se eligen en DRUMS..." },
     { "Channel 3: SPECIAL lets its four operators play their own notes (operators 1 to 3 from MIDI channels 11, 12 and 13, operator 4 from channel 3), for chords and noisy effects. NORMAL = one pitch, as every other channel.",
@@ -152,6 +152,11 @@ inline constexpr TipText performanceDrums {
 inline constexpr TipText performancePsg {
     "The PSG's four parts: their sounds, envelopes, mute and solo.",
     "Las cuatro partes del PSG: sus sonidos, envolventes, silencio y solo."
+};
+
+inline constexpr TipText performanceGm {
+    "General MIDI mode's sixteen channels: what each plays, the voices in use, mute and solo, and the WOPN bank.",
+    "Los dieciséis canales del modo General MIDI: qué toca cada uno, las voces en uso, silencio y solo, y el banco WOPN."
 };
 
 // Added to the tip of velocity, voice mode, glide and stereo while MULTI is on.
@@ -206,6 +211,43 @@ inline constexpr std::array<TipText, 8> psgControls { {
     { "Rate: how fast the noise runs, HIGH, MID or LOW, or TONE 3, where it follows the note played (tone 3 then stays silent).",
       "Velocidad del ruido: HIGH, MID o LOW, o TONE 3, donde sigue la nota tocada (el tono 3 queda mudo)." },
 } };
+
+
+// The General MIDI screen.
+inline constexpr TipText gmChannel {
+    "A MIDI channel in GM mode: its program (a program change on the channel picks it) and the sound that plays it. The lamp lights while it sounds. MIDI 10 is the percussion.",
+    "Un canal MIDI en modo GM: su programa (lo elige un program change en el canal) y el sonido que lo toca. La luz se prende mientras suena. El MIDI 10 es la percusión."
+};
+
+inline constexpr TipText gmMute {
+    "M - mute: silences this MIDI channel until you click again. Saved with the project.",
+    "M - silencio: calla este canal MIDI hasta que vuelvas a hacer clic. Se guarda con el proyecto."
+};
+
+inline constexpr TipText gmSolo {
+    "S - solo: while any channel is soloed, only the soloed channels play.",
+    "S - solo: mientras haya algún canal en solo, suenan solamente los que están en solo."
+};
+
+inline constexpr TipText gmVoices {
+    "The voices the channels share: FM channels 1 to 6 and, with the PSG on, its three squares. A lamp lights while a note holds it. When all are busy, a new note takes the oldest note of the channel holding the most. A greyed voice is out of reach: channel 6 while the drums are on, channel 3 in its special mode, the squares while the PSG is off.",
+    "Las voces que comparten los canales: los canales FM 1 a 6 y, con el PSG prendido, sus tres cuadradas. La luz se prende mientras una nota la ocupa. Si están todas ocupadas, una nota nueva le saca la más vieja al canal que tiene más. Una voz en gris no está al alcance: el canal 6 con la batería prendida, el canal 3 en su modo especial, las cuadradas con el PSG apagado."
+};
+
+inline constexpr TipText gmBank {
+    "Where the programs' sounds come from: the built-in General MIDI map, or a WOPN bank, which is saved inside the project.",
+    "De dónde salen los sonidos de los programas: el mapa General MIDI de fábrica, o un banco WOPN, que se guarda dentro del proyecto."
+};
+
+inline constexpr TipText gmOpenBank {
+    "Open a WOPN bank (.wopn): its instruments play the General MIDI programs in place of the built-in map.",
+    "Abrir un banco WOPN (.wopn): sus instrumentos tocan los programas General MIDI en lugar del mapa de fábrica."
+};
+
+inline constexpr TipText gmBuiltIn {
+    "Go back to the built-in General MIDI map, leaving the bank.",
+    "Volver al mapa General MIDI de fábrica, dejando el banco."
+};
 
 
 // The nine knobs of every operator, in the order AR, D1R, SL, D2R, RR, TL, KS, MUL, DT. The

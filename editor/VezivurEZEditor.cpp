@@ -150,6 +150,7 @@ VezivurEZEditor::VezivurEZEditor (VezivurEZProcessor& p)
     performanceScreen->onClose = [this] { performanceScreen->setVisible (false); };
     performanceScreen->onOpenDrums = [this] { openDrumScreen(); };
     performanceScreen->onOpenPsg = [this] { openPsgScreen(); };
+    performanceScreen->onOpenGm = [this] { openGmScreen(); };
     {
         retro::PerformanceScreen::PartAccess parts;
         parts.selected = [this] { return processor.getSelectedPart(); };
@@ -170,6 +171,7 @@ VezivurEZEditor::VezivurEZEditor (VezivurEZProcessor& p)
     tooltips.add (performanceScreen->getExtraTip (Extra::drumsButtonTip), tipTexts::performanceDrums);
     tooltips.add (performanceScreen->getExtraTip (Extra::partRowsTip), tipTexts::performancePartRows);
     tooltips.add (performanceScreen->getExtraTip (Extra::psgButtonTip), tipTexts::performancePsg);
+    tooltips.add (performanceScreen->getExtraTip (Extra::gmButtonTip), tipTexts::performanceGm);
 
     drumScreen = std::make_unique<retro::DrumScreen> ([this] (int pad) { return processor.getDrumPadName (pad); });
     drumScreen->onClose = [this] { drumScreen->setVisible (false); };
@@ -201,6 +203,33 @@ VezivurEZEditor::VezivurEZEditor (VezivurEZProcessor& p)
     tooltips.add (psgScreen->getTip (PsgTip::envelopeTip), tipTexts::psgEnvelope);
     for (int control = 0; control < retro::PsgScreen::numControls; ++control)
         tooltips.add (psgScreen->getControlTip (control), tipTexts::psgControls[(size_t) control]);
+
+    {
+        retro::GmScreen::Access access;
+        access.program = [this] (int channel) { return processor.getGmProgram (channel); };
+        access.soundName = [this] (int channel) { return processor.getGmChannelSoundName (channel); };
+        access.sounding = [this] { return processor.getGmSoundingChannels(); };
+        access.busyVoices = [this] { return processor.getGmBusyVoices(); };
+        access.muted = [this] { return processor.getGmMuted(); };
+        access.soloed = [this] { return processor.getGmSoloed(); };
+        access.setMix = [this] (uint16_t muted, uint16_t soloed) { processor.setGmMix (muted, soloed); };
+        access.bankName = [this] { return processor.getGmBankName(); };
+        // The chooser answers later; the screen shows the new bank at once rather than next tick.
+        access.openBank = [this] { console.chooseGmBank ([this] { gmScreen->refresh(); }); };
+        access.useBuiltIn = [this] { console.useBuiltInGmMap(); };
+        access.settings = [this] { return processor.getPerformanceSettings(); };
+        gmScreen = std::make_unique<retro::GmScreen> (std::move (access));
+    }
+    gmScreen->onClose = [this] { gmScreen->setVisible (false); };
+    addChildComponent (*gmScreen);
+    using GmTip = retro::GmScreen;
+    tooltips.add (gmScreen->getTip (GmTip::channelTip), tipTexts::gmChannel);
+    tooltips.add (gmScreen->getTip (GmTip::muteTip), tipTexts::gmMute);
+    tooltips.add (gmScreen->getTip (GmTip::soloTip), tipTexts::gmSolo);
+    tooltips.add (gmScreen->getTip (GmTip::voicesTip), tipTexts::gmVoices);
+    tooltips.add (gmScreen->getTip (GmTip::bankTip), tipTexts::gmBank);
+    tooltips.add (gmScreen->getTip (GmTip::openBankTip), tipTexts::gmOpenBank);
+    tooltips.add (gmScreen->getTip (GmTip::builtInTip), tipTexts::gmBuiltIn);
 
     // P reaches the editor from whichever control has focus, or from the editor itself once a
     // click on the background has given it focus.
@@ -376,6 +405,15 @@ void VezivurEZEditor::openPsgScreen()
         psgScreen->grabKeyboardFocus();
 }
 
+void VezivurEZEditor::openGmScreen()
+{
+    // Above the performance screen it may be opened from, so Escape leads back there.
+    gmScreen->setVisible (true);
+    gmScreen->toFront (true);
+    if (gmScreen->isShowing())
+        gmScreen->grabKeyboardFocus();
+}
+
 void VezivurEZEditor::selectPart (int part)
 {
     processor.selectPart (part);
@@ -416,6 +454,15 @@ juce::PopupMenu VezivurEZEditor::programMenuItems()
             editor->openPsgScreen();
     };
     items.addItem (std::move (psgItem));
+
+    juce::PopupMenu::Item gmItem (juce::String::fromUTF8 ("GM\xe2\x80\xa6"));
+    gmItem.itemID = gmItemId;
+    gmItem.action = [safeThis = juce::Component::SafePointer<VezivurEZEditor> (this)]
+    {
+        if (auto* editor = safeThis.getComponent())
+            editor->openGmScreen();
+    };
+    items.addItem (std::move (gmItem));
 
     items.addItem (console.vgmMenuItem());
 

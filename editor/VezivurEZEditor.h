@@ -12,6 +12,7 @@
 #include "DrumScreen.h"
 #include "EnvelopeView.h"
 #include "FMLookAndFeel.h"
+#include "GmScreen.h"
 #include "ParameterBinding.h"
 #include "PerformanceScreen.h"
 #include "PsgScreen.h"
@@ -27,7 +28,7 @@
 
 // The instrument's window: every control bound to its parameter, the factory program list, the
 // live views of the patch, the cartridge shelf, the performance screen with multi mode's parts,
-// the drum screen and, for the first window of a session, the boot animation. Everything here runs on the message thread; the audio thread is only ever read
+// the drum, PSG and General MIDI screens and, for the first window of a session, the boot animation. Everything here runs on the message thread; the audio thread is only ever read
 // through atomics (parameter values, the register snapshot, the current program).
 class VezivurEZEditor : public juce::AudioProcessorEditor,
                         public juce::FileDragAndDropTarget,
@@ -111,6 +112,7 @@ private:
     void openPerformanceScreen();
     void openDrumScreen();
     void openPsgScreen();
+    void openGmScreen();
     void selectPart (int part);
     // Frames the part or pad a hovering file would land on; false when no screen takes drops.
     bool showDropTarget (const juce::StringArray& files, int x, int y);
@@ -118,6 +120,7 @@ private:
     juce::PopupMenu programMenuItems();
     static constexpr int hqResamplingItemId = 904;
     static constexpr int psgItemId = 905;
+    static constexpr int gmItemId = 906;
     void addOperatorControls (int operatorIndex);
     void addChoices (juce::ComboBox& box, const juce::String& parameterId);
     void refreshControls();
@@ -140,6 +143,7 @@ private:
     std::unique_ptr<retro::PerformanceScreen> performanceScreen;
     std::unique_ptr<retro::DrumScreen> drumScreen;
     std::unique_ptr<retro::PsgScreen> psgScreen;
+    std::unique_ptr<retro::GmScreen> gmScreen;
     std::unique_ptr<retro::BootScreen> bootScreen;
     juce::TextButton prevButton { "<" };
     juce::TextButton nextButton { ">" };

@@ -78,6 +78,8 @@ void VezivurEZEditor::resized()
         drumScreen->setBounds (bounds);
     if (psgScreen != nullptr)
         psgScreen->setBounds (bounds);
+    if (gmScreen != nullptr)
+        gmScreen->setBounds (bounds);
     if (bootScreen != nullptr)
         bootScreen->setBounds (bounds);
 

@@ -95,6 +95,20 @@ juce::Rectangle<int> OverlayFrame::getHeaderButtonBounds (int index) const
     return {};
 }
 
+void OverlayFrame::setHeaderButtonEnabled (int index, bool enabled)
+{
+    if (! juce::isPositiveAndBelow (index, (int) headerButtons.size()) || headerButtons[(size_t) index].enabled == enabled)
+        return;
+
+    headerButtons[(size_t) index].enabled = enabled;
+    repaint();
+}
+
+bool OverlayFrame::isHeaderButtonEnabled (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, (int) headerButtons.size()) && headerButtons[(size_t) index].enabled;
+}
+
 int OverlayFrame::hitTestItem (juce::Point<int> position) const
 {
     if (getCloseButtonBounds().contains (position))
@@ -152,11 +166,12 @@ void OverlayFrame::paint (juce::Graphics& g)
     for (int k = 0; k < (int) headerButtons.size(); ++k)
     {
         const auto box = getHeaderButtonBounds (k);
-        const auto hovered = currentHover == firstHeaderItem - k;
-        g.setColour (hovered ? highlightYellow() : frameGrey());
+        const auto enabled = headerButtons[(size_t) k].enabled;
+        const auto hovered = enabled && currentHover == firstHeaderItem - k;
+        g.setColour (hovered ? highlightYellow() : enabled ? frameGrey() : frameGrey().withAlpha ((juce::uint8) 0x80));
         g.drawRect (box, 2);
-        drawPixelText (g, headerButtons[(size_t) k].text, box, 3, hovered ? highlightYellow() : retroWhite,
-                       juce::Justification::centred, true);
+        drawPixelText (g, headerButtons[(size_t) k].text, box, 3,
+                       hovered ? highlightYellow() : enabled ? retroWhite : frameGrey(), juce::Justification::centred, enabled);
     }
 
     paintContent (g);
@@ -168,9 +183,10 @@ void OverlayFrame::mouseMove (const juce::MouseEvent& e)
 {
     const auto item = hitTestItem (e.getPosition());
     setHoverItem (item);
+    const auto disabledButton = item <= firstHeaderItem && ! isHeaderButtonEnabled (firstHeaderItem - item);
     setMouseCursor (isContentItem (item) ? cursorFor (item)
-                    : item != hoverNothing ? juce::MouseCursor::PointingHandCursor
-                                           : juce::MouseCursor::NormalCursor);
+                    : item != hoverNothing && ! disabledButton ? juce::MouseCursor::PointingHandCursor
+                                                               : juce::MouseCursor::NormalCursor);
 }
 
 void OverlayFrame::mouseExit (const juce::MouseEvent&)
@@ -193,7 +209,8 @@ void OverlayFrame::mouseDown (const juce::MouseEvent& e)
     if (currentHover <= firstHeaderItem)
     {
         // The action may open another screen over this one; nothing here runs after it.
-        if (const auto k = (size_t) (firstHeaderItem - currentHover); k < headerButtons.size() && headerButtons[k].action)
+        if (const auto k = (size_t) (firstHeaderItem - currentHover); k < headerButtons.size() && headerButtons[k].enabled
+                                                                          && headerButtons[k].action)
             headerButtons[k].action();
         return;
     }

@@ -43,6 +43,9 @@ public:
     // A header button, added right to left from the close box; returns its index.
     int addHeaderButton (const juce::String& text, int width, std::function<void()> action);
     juce::Rectangle<int> getHeaderButtonBounds (int index) const;
+    // A disabled button is drawn greyed and ignores clicks; it keeps its place and its tip.
+    void setHeaderButtonEnabled (int index, bool enabled);
+    bool isHeaderButtonEnabled (int index) const noexcept;
 
     int getHoverItem() const noexcept { return currentHover; }
     // The frame's items first, then the screen's.
@@ -96,6 +99,7 @@ private:
         juce::String text;
         int width = 0;
         std::function<void()> action;
+        bool enabled = true;
     };
 
     void timerCallback() override { refresh(); }

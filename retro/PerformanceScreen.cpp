@@ -77,6 +77,7 @@ PerformanceScreen::PerformanceScreen (Getter getSettings, Setter setSettings)
     const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
     addHeaderButton ("DRUMS" + ellipsis, 156, [this] { if (onOpenDrums) onOpenDrums(); });
     addHeaderButton ("PSG" + ellipsis, 120, [this] { if (onOpenPsg) onOpenPsg(); });
+    addHeaderButton ("GM" + ellipsis, 102, [this] { if (onOpenGm) onOpenGm(); });
 }
 
 PerformanceScreen::~PerformanceScreen() = default;
@@ -99,7 +100,7 @@ juce::StringArray PerformanceScreen::optionNames (int row, bool multi)
 {
     switch (row)
     {
-        case modeRow:      return { "POLY", "MULTI" };
+        case modeRow:      return { "POLY", "MULTI", "GM" };
         case drumsRow:     return { "FM", "DRUMS" };
         case ch3Row:       return { "NORMAL", "SPECIAL" };
         case psgRow:       return { "OFF", "ON" };
@@ -178,7 +179,7 @@ Settings PerformanceScreen::withRowValue (Settings s, int row, int value) noexce
 
     switch (row)
     {
-        case modeRow:      s.mode = (Mode) wrapped (2); break;
+        case modeRow:      s.mode = (Mode) wrapped (3); break;
         case drumsRow:     s.drums = wrapped (2) == 1; break;
         case ch3Row:       s.ch3Special = wrapped (2) == 1; break;
         case psgRow:       s.psg = wrapped (2) == 1; break;
@@ -560,6 +561,8 @@ juce::String PerformanceScreen::getTooltipAt (juce::Point<int> position) const
         return extraTips[(size_t) drumsButtonTip].text;
     if (getPsgButtonBounds().contains (position))
         return extraTips[(size_t) psgButtonTip].text;
+    if (getGmButtonBounds().contains (position))
+        return extraTips[(size_t) gmButtonTip].text;
 
     if (const auto part = partAt (position); part >= 0)
     {

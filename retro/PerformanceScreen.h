@@ -23,7 +23,8 @@ namespace retro
 // light while a part sounds, its sound's name, mute and solo. One part is selected; the rows of
 // what a part owns (velocity, voice mode, glide, stereo) then show and set that part's settings
 // and say so, the others stay the whole instrument's. The parts are reached through PartAccess,
-// like the settings through the getter and setter.
+// like the settings through the getter and setter. GM mode has no parts here: its sixteen MIDI
+// channels have a screen of their own, behind the "GM…" button.
 class PerformanceScreen : public OverlayFrame
 {
 public:
@@ -62,6 +63,7 @@ public:
     // (row * rowItemStride + one of the control kinds) or one of these.
     static constexpr int hoverDrumsButton = firstHeaderItem;
     static constexpr int hoverPsgButton = firstHeaderItem - 1;
+    static constexpr int hoverGmButton = firstHeaderItem - 2;
     static constexpr int rowItemStride = 100;
     static constexpr int stepDownItem = 0;  // "<"
     static constexpr int stepUpItem = 1;    // ">"
@@ -80,9 +82,10 @@ public:
     PerformanceScreen (Getter getSettings, Setter setSettings);
     ~PerformanceScreen() override;
 
-    // Called by the "DRUMS…" and "PSG…" buttons; optional.
+    // Called by the "DRUMS…", "PSG…" and "GM…" buttons; optional.
     std::function<void()> onOpenDrums;
     std::function<void()> onOpenPsg;
+    std::function<void()> onOpenGm;
 
     void setPartAccess (PartAccess access);
 
@@ -143,6 +146,7 @@ public:
     juce::Rectangle<int> getOptionBounds (int row, int option) const;     // choices only
     juce::Rectangle<int> getDrumsButtonBounds() const { return getHeaderButtonBounds (0); }
     juce::Rectangle<int> getPsgButtonBounds() const { return getHeaderButtonBounds (1); }
+    juce::Rectangle<int> getGmButtonBounds() const { return getHeaderButtonBounds (2); }
     // The part list, multi mode only (empty otherwise).
     juce::Rectangle<int> getPartListBounds() const;
     juce::Rectangle<int> getPartRowBounds (int part) const;
@@ -167,7 +171,7 @@ public:
     RowTip& getRowTip (int row) noexcept { return tips[(size_t) juce::jlimit (0, numRows - 1, row)]; }
 
     // The tips of what is not a row. partRowsTip is added to a part row's own tip in multi mode.
-    enum ExtraTip { partListTip, muteTip, soloTip, drumsButtonTip, partRowsTip, psgButtonTip, numExtraTips };
+    enum ExtraTip { partListTip, muteTip, soloTip, drumsButtonTip, partRowsTip, psgButtonTip, gmButtonTip, numExtraTips };
     RowTip& getExtraTip (ExtraTip which) noexcept { return extraTips[(size_t) juce::jlimit (0, numExtraTips - 1, (int) which)]; }
     // The tip of the row at a position, its name included; empty elsewhere.
     juce::String getTooltipAt (juce::Point<int> position) const override;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the README's pictures, docs/editor.png, docs/shelf.png, docs/performance.png,
-# docs/multi.png, docs/drums.png and docs/psg.png, with brakka-screenshots from the Release build that
-# scripts/build.sh uses: the editor at its default size and the cartridge shelf, the performance
-# screen (poly and multi mode) and the drum and PSG screens open over it, exactly as the window paints them.
+# docs/multi.png, docs/drums.png, docs/psg.png and docs/gm.png, with brakka-screenshots from the Release
+# build that scripts/build.sh uses: the editor at its default size and the cartridge shelf, the performance
+# screen (poly and multi mode) and the drum, PSG and GM screens open over it, exactly as the window paints them.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$BRAKKA_ROOT"
@@ -29,4 +29,5 @@ cp "$shots/performance.png" docs/performance.png
 cp "$shots/multi.png" docs/multi.png
 cp "$shots/drums.png" docs/drums.png
 cp "$shots/psg.png" docs/psg.png
-echo "docs/editor.png docs/shelf.png docs/performance.png docs/multi.png docs/drums.png docs/psg.png"
+cp "$shots/gm.png" docs/gm.png
+echo "docs/editor.png docs/shelf.png docs/performance.png docs/multi.png docs/drums.png docs/psg.png docs/gm.png"

@@ -184,10 +184,11 @@ TEST (EditorBindings, EveryControlHasATooltipInTheCurrentLanguage)
     auto a = f.access();
 
     // Switch, 13 header/panel controls, shelf button, 12 per operator, the performance screen's
-    // ten rows and six other tips (part list, mute, solo, drums button, part rows, PSG button),
-    // the drum screen's two (pads, limit line) and the PSG screen's thirteen (part, sound, mute,
-    // solo, envelope and its eight settings).
-    EXPECT_EQ (a.tooltips().getEntries().size(), 1u + 13u + 1u + 4u * 12u + 10u + 6u + 2u + 13u);
+    // ten rows and seven other tips (part list, mute, solo, drums button, part rows, PSG and GM
+    // buttons), the drum screen's two (pads, limit line), the PSG screen's thirteen (part, sound,
+    // mute, solo, envelope and its eight settings) and the GM screen's seven (channel, mute,
+    // solo, voices, bank line and its two buttons).
+    EXPECT_EQ (a.tooltips().getEntries().size(), 1u + 13u + 1u + 4u * 12u + 10u + 7u + 2u + 13u + 7u);
     EXPECT_TRUE (a.presetBox().getTooltip().startsWith ("Factory sounds"));
     EXPECT_EQ (a.prevButton().getTooltip(), "Previous sound");
     EXPECT_TRUE (a.shelfButton().getTooltip().startsWith ("Browse the factory sounds"));

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using editortest::Fixture;
@@ -285,6 +286,88 @@ TEST (EditorConsole, ThePsgScreenEditsTheProcessorsPsgAndTheRegisterViewShowsIts
 
     performanceScreen.setRowValue (PerformanceScreen::psgRow, 0);
     EXPECT_EQ (a.registerView().rowCount(), 10);
+}
+
+TEST (EditorConsole, TheGmScreenShowsTheChannelsAndLoadsABank)
+{
+    Fixture f;
+    auto a = f.access();
+    TempFolder folder;
+
+    // The mode row's third choice is GM; the performance screen's button and the menu's "GM…"
+    // open the screen.
+    auto& performanceScreen = *a.performanceScreen();
+    performanceScreen.setVisible (true);
+    performanceScreen.setRowValue (PerformanceScreen::modeRow, 2);
+    EXPECT_EQ (f.processor->getPerformanceSettings().mode, performance::Mode::gm);
+    ASSERT_TRUE (performanceScreen.onOpenGm != nullptr);
+    performanceScreen.onOpenGm();
+    auto& screen = *a.gmScreen();
+    EXPECT_TRUE (screen.isVisible());
+    EXPECT_TRUE (screen.getShown().gmOn());
+
+    screen.setVisible (false);
+    const auto menu = a.programMenuItems();
+    const auto* item = menuItem (menu, "GM\xe2\x80\xa6");
+    ASSERT_NE (item, nullptr);
+    EXPECT_NE (item->itemID, 0);
+    EXPECT_NE (item->itemID, menuItem (menu, "PSG\xe2\x80\xa6")->itemID);
+    item->action();
+    EXPECT_TRUE (screen.isVisible());
+
+    // A violin on MIDI 2, holding a note.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (2, 40), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 100), 1);
+    editortest::processMidi (*f.processor, midi);
+    screen.refresh();
+    EXPECT_EQ (screen.getShown().programs[1], 40);
+    EXPECT_EQ (screen.getShown().names[1], f.processor->getGmChannelSoundName (1));
+    EXPECT_EQ (screen.getShown().sounding, 0x2);
+    EXPECT_EQ (juce::countNumberOfBits ((juce::uint32) screen.getShown().busy), 1);
+
+    screen.toggleMute (1);
+    screen.toggleSolo (9);
+    EXPECT_EQ (f.processor->getGmMuted(), 0x2);
+    EXPECT_EQ (f.processor->getGmSoloed(), 0x200);
+
+    // A file that is no bank changes nothing, and the footer says why on one line.
+    const auto junk = folder.dir.getChildFile ("junk.wopn");
+    junk.replaceWithText ("not a bank");
+    EXPECT_FALSE (a.console().loadGmBank (junk));
+    EXPECT_TRUE (f.processor->getGmBankName().isEmpty());
+    EXPECT_TRUE (a.soundFiles().message().isNotEmpty());
+    EXPECT_FALSE (a.soundFiles().message().startsWith ("Loaded"));
+    EXPECT_FALSE (a.soundFiles().message().containsChar ('\n'));
+
+    // A bank of 128 instruments (the version 1 layout), program 41 named; BUILT-IN goes back.
+    juce::MemoryOutputStream bank;
+    bank.write ("WOPN2-BANK", 11);
+    for (const auto byte : { 0, 1, 0, 0, 0 }) // one melodic set, no percussion, LFO off
+        bank.writeByte ((char) byte);
+    for (int program = 0; program < 128; ++program)
+    {
+        char name[32] {};
+        if (program == 40)
+            std::strcpy (name, "Test Violin");
+        bank.write (name, sizeof (name));
+        char rest[33] {};
+        rest[3] = 0x07; // $B0: algorithm 7, four carriers
+        bank.write (rest, sizeof (rest));
+    }
+    const auto wopn = folder.dir.getChildFile ("test.wopn");
+    wopn.replaceWithData (bank.getData(), bank.getDataSize());
+    EXPECT_TRUE (a.console().loadGmBank (wopn)) << a.soundFiles().message();
+    EXPECT_EQ (a.soundFiles().message(), "Loaded test.wopn for General MIDI");
+    screen.refresh();
+    EXPECT_EQ (screen.getShown().bankName, "test");
+    EXPECT_EQ (screen.getShown().names[1], "Test Violin");
+    EXPECT_TRUE (screen.isHeaderButtonEnabled (retro::GmScreen::builtInButton));
+
+    screen.useBuiltIn();
+    EXPECT_TRUE (f.processor->getGmBankName().isEmpty());
+    EXPECT_TRUE (screen.getShown().bankName.isEmpty());
+    EXPECT_EQ (a.soundFiles().message(), "General MIDI plays the built-in map");
 }
 
 TEST (EditorConsole, RecordVgmThenStopAndSaveWritesAVgmFile)

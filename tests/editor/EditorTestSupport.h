@@ -34,6 +34,7 @@ struct EditorTestAccess
     retro::PerformanceScreen* performanceScreen() { return ed.performanceScreen.get(); }
     retro::DrumScreen* drumScreen() { return ed.drumScreen.get(); }
     retro::PsgScreen* psgScreen() { return ed.psgScreen.get(); }
+    retro::GmScreen* gmScreen() { return ed.gmScreen.get(); }
     void refreshLiveViews() { ed.refreshLiveViews(); }
     fmui::ConsoleActions& console() { return ed.console; }
     juce::PopupMenu programMenuItems() { return ed.programMenuItems(); }

@@ -373,6 +373,7 @@ TEST_F (PerformanceFixture, TheNewRowsSetModeDrumsChannelThreeAndThePsg)
         std::function<bool (const Settings&)> holds;
     } cases[] = {
         { PerformanceScreen::modeRow, 1, [] (const Settings& s) { return s.mode == Mode::multi; } },
+        { PerformanceScreen::modeRow, 2, [] (const Settings& s) { return s.mode == Mode::gm; } },
         { PerformanceScreen::drumsRow, 1, [] (const Settings& s) { return s.drums; } },
         { PerformanceScreen::ch3Row, 1, [] (const Settings& s) { return s.ch3Special; } },
         { PerformanceScreen::psgRow, 1, [] (const Settings& s) { return s.psg; } },
@@ -414,6 +415,40 @@ TEST_F (PerformanceFixture, PolyModeShowsNoPartsAndTheHeaderButtonsOpenTheKitAnd
     EXPECT_EQ (drumsOpened, 1);
     EXPECT_EQ (psgOpened, 2);
     EXPECT_TRUE (writes.empty());
+}
+
+TEST_F (MultiFixture, GmModeShowsNoPartsAndItsButtonOpensTheGmScreen)
+{
+    EXPECT_EQ (PerformanceScreen::optionNames (PerformanceScreen::modeRow), (juce::StringArray { "POLY", "MULTI", "GM" }));
+    EXPECT_EQ (PerformanceScreen::withRowValue ({}, PerformanceScreen::modeRow, 3).mode, Mode::poly) << "wraps round";
+    EXPECT_EQ (PerformanceScreen::withRowValue ({}, PerformanceScreen::modeRow, -1).mode, Mode::gm);
+
+    // From multi to GM by the mode row: the parts go, and the part rows are the whole instrument's.
+    ASSERT_FALSE (screen.getPartListBounds().isEmpty());
+    clickAt (screen.getOptionBounds (PerformanceScreen::modeRow, 2).getCentre());
+    EXPECT_EQ (current.mode, Mode::gm);
+    EXPECT_FALSE (screen.isMulti());
+    EXPECT_TRUE (screen.getPartListBounds().isEmpty());
+    EXPECT_EQ (screen.getRowBounds (PerformanceScreen::velocityRow).getWidth(), screen.getRowBounds (PerformanceScreen::modeRow).getWidth());
+    clickAt (screen.getStepperBounds (PerformanceScreen::velocityRow, 1).getCentre());
+    EXPECT_EQ (current.velocityPercent, 5);
+    EXPECT_TRUE (partWrites.empty());
+
+    // The GM button sits left of the PSG one, clear of the title, and has its own tip.
+    int gmOpened = 0;
+    screen.onOpenGm = [&gmOpened] { ++gmOpened; };
+    screen.getExtraTip (PerformanceScreen::gmButtonTip).setTooltip ("gm tip");
+    for (const auto width : { 1100, 1200, 1800 })
+    {
+        screen.setSize (width, 780);
+        const auto gm = screen.getGmButtonBounds();
+        EXPECT_LT (gm.getRight(), screen.getPsgButtonBounds().getX());
+        EXPECT_GT (gm.getX(), 30 + retro::pixelTextWidth ("PERFORMANCE", 4));
+        EXPECT_EQ (screen.hitTestItem (gm.getCentre()), PerformanceScreen::hoverGmButton);
+        EXPECT_EQ (screen.getTooltipAt (gm.getCentre()), "gm tip");
+    }
+    clickAt (screen.getGmButtonBounds().getCentre());
+    EXPECT_EQ (gmOpened, 1);
 }
 
 TEST_F (MultiFixture, AClickOnAPartSelectsItAndMuteAndSoloToggleOnlyThatPart)

@@ -79,7 +79,9 @@ TEST_F (PsgFixture, FourPanelsFitEverySizeAndEveryControlIsFoundWhereItIsDrawn)
             EXPECT_TRUE (screen.getLocalBounds().reduced (20).contains (panel));
             EXPECT_FALSE (panel.intersects (screen.getHintBounds()));
             if (part > 0)
+            {
                 EXPECT_GT (panel.getY(), screen.getPartBounds (part - 1).getBottom());
+            }
 
             // The envelope has room to show its stairs, between the name column and the numbers.
             const auto envelope = screen.getEnvelopeBounds (part);

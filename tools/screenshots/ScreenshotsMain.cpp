@@ -1,13 +1,14 @@
 // brakka-screenshots OUTDIR: opens the real editor on a real processor and writes PNG pictures of
 // it at the smallest, default and largest window sizes, with the cartridge shelf open (shelf and
-// family views), with the performance screen open (poly and multi mode), with the drum screen
-// open, and with the boot screen half-way through its animation. The pictures are what
+// family views), with the performance screen open (poly and multi mode), with the drum, PSG and
+// General MIDI screens open, and with the boot screen half-way through its animation. The pictures are what
 // the window paints, children and overlays included, through the software renderer.
 
 #include "BootScreen.h"
 #include "BrakkaTooltips.h"
 #include "CartridgeShelf.h"
 #include "DrumScreen.h"
+#include "GmScreen.h"
 #include "PerformanceScreen.h"
 #include "PictureTool.h"
 #include "PsgScreen.h"
@@ -255,6 +256,48 @@ bool run (const juce::File& folder)
 
         psgScreen->setVisible (false);
         performanceScreen->setVisible (false);
+
+        // The GM screen over the performance screen: GM mode with the PSG on, a small band on
+        // seven MIDI channels, five of them holding notes (the lead on a square, the drums on FM),
+        // MIDI 4 muted.
+        auto* gmScreen = findChild<retro::GmScreen> (*editor);
+        if (gmScreen == nullptr || ! performanceScreen->onOpenGm)
+        {
+            std::cerr << "brakka-screenshots: no GM screen\n";
+            return false;
+        }
+
+        performance::Settings gm;
+        gm.mode = performance::Mode::gm;
+        gm.psg = true;
+        processor.setPerformanceSettings (gm);
+        runOneBlock (processor);
+        {
+            juce::MidiBuffer midi;
+            const int programs[][2] = { { 1, 0 }, { 2, 33 }, { 3, 48 }, { 4, 61 }, { 5, 80 }, { 6, 73 }, { 11, 19 } };
+            for (const auto& program : programs)
+                midi.addEvent (juce::MidiMessage::programChange (program[0], program[1]), 0);
+            const int notes[][2] = { { 1, 60 }, { 1, 64 }, { 2, 36 }, { 3, 67 }, { 5, 72 }, { 10, 36 }, { 10, 42 } };
+            for (const auto& note : notes)
+                midi.addEvent (juce::MidiMessage::noteOn (note[0], note[1], (juce::uint8) 100), 1);
+            runOneBlock (processor, midi);
+        }
+        processor.setGmMix (0x0008, 0);
+        ed->timerCallback();
+        ed->keyPressed (juce::KeyPress ('p'));
+        performanceScreen->onOpenGm();
+        gmScreen->refresh();
+        gmScreen->mouseMove (mouseAt (*gmScreen, gmScreen->getSoloBounds (4).getCentre()));
+        ok &= save (snapshot (*editor), folder, "gm.png");
+        editor->setSize (1100, 740);
+        ok &= save (snapshot (*editor), folder, "gm-1100x740.png");
+        editor->setSize (1800, 1150);
+        ok &= save (snapshot (*editor), folder, "gm-1800x1150.png");
+        editor->setSize (1200, 780);
+
+        gmScreen->setVisible (false);
+        performanceScreen->setVisible (false);
+        processor.setGmMix (0, 0);
         processor.setPerformanceSettings ({});
     }
 
