@@ -26,6 +26,7 @@ void DrumPlayer::prepare (double hostRate) noexcept
     current = {};
     currentIsUser = false;
     next = 0;
+    nextDue = 0;
     elapsed = 0;
     dacOn = false;
 }
@@ -100,7 +101,7 @@ int DrumPlayer::samplesUntilUpdate() const noexcept
 {
     if (! sounding())
         return INT_MAX;
-    return static_cast<int> (std::clamp<int64_t> (dueAt (next) - elapsed, 0, INT_MAX));
+    return static_cast<int> (std::clamp<int64_t> (nextDue - elapsed, 0, INT_MAX));
 }
 
 void DrumPlayer::advance (int samples) noexcept
@@ -108,7 +109,7 @@ void DrumPlayer::advance (int samples) noexcept
     if (! sounding() || samples <= 0)
         return;
     elapsed += samples;
-    while (sounding() && dueAt (next) <= elapsed)
+    while (sounding() && nextDue <= elapsed)
         writeNext();
 }
 
@@ -119,6 +120,7 @@ void DrumPlayer::writeNext() noexcept
     {
         out.writeRegister (0, dacData, current.data[next]);
         ++next;
+        nextDue = dueAt (next);
         return;
     }
     out.writeRegister (0, dacData, silence);

@@ -58,10 +58,12 @@ private:
     bool dacOn = false;
 
     // The hit sounding: its sample (null when idle), the next byte to write (size = the closing
-    // 0x80), and host samples since the hit.
+    // 0x80), the host sample it is due at (kept, as the processor asks between every two of its
+    // chunks and working it out takes a 64-bit division), and host samples since the hit.
     DrumSample current;
     bool currentIsUser = false;
     int32_t next = 0;
+    int64_t nextDue = 0;
     int64_t elapsed = 0;
 };
 } // namespace performance

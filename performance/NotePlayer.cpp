@@ -406,13 +406,6 @@ void NotePlayer::glideTo (int note) noexcept
     updatePitch (home);
 }
 
-int NotePlayer::samplesUntilUpdate() const noexcept
-{
-    if (! glide.active)
-        return INT_MAX;
-    return std::max (1, std::min (glide.untilUpdate, glide.total - glide.elapsed));
-}
-
 void NotePlayer::advance (int samples) noexcept
 {
     if (samples > 0)

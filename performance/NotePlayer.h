@@ -4,6 +4,7 @@
 #include "PlayerOutput.h"
 #include "Voice.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -45,8 +46,14 @@ public:
     void handleMidi (const uint8_t* data, int numBytes) noexcept;
 
     // Glide moves the pitch between MIDI events: the samples until the next frequency write is
-    // due (INT_MAX when nothing moves), and the time passing.
-    int samplesUntilUpdate() const noexcept;
+    // due (INT_MAX when nothing moves), and the time passing. Asked for between every two chunks
+    // the processor renders, so the question is answered here, without a call.
+    int samplesUntilUpdate() const noexcept
+    {
+        if (! glide.active)
+            return INT_MAX;
+        return std::max (1, std::min (glide.untilUpdate, glide.total - glide.elapsed));
+    }
     void advance (int samples) noexcept;
 
     // The velocity attenuation (TL steps) in force on chip channel 0-5.

@@ -51,15 +51,14 @@ void PsgPart::prepare (double sampleRate) noexcept
     pitchNote = -1;
     bend = 0.0f;
     elapsed = 0;
-    nextFrame = 1;
+    setNextFrame (1);
 }
 
 void PsgPart::setSound (const PsgSound& sound) noexcept
 {
     const bool newFrameRate = sound.palFrames != current.palFrames;
     current = limited (sound);
-    if (newFrameRate)
-        nextFrame = frameAfter (elapsed);
+    setNextFrame (newFrameRate ? frameAfter (elapsed) : nextFrame);
     // A new sustain level is reached as a decay would; the stages moving take their new times.
     if (stage == Stage::sustain && level != target())
         enter (Stage::decay);
@@ -126,7 +125,7 @@ void PsgPart::start (int note) noexcept
     level = silentLevel;
     stage = Stage::idle;
     enter (Stage::attack);
-    nextFrame = 1;
+    setNextFrame (1);
 }
 
 //==============================================================================
@@ -165,7 +164,7 @@ void PsgPart::enter (Stage next) noexcept
     }
     // From standing still, the next step waits for the next frame of the note's count.
     if (! wasMoving && moving())
-        nextFrame = frameAfter (elapsed);
+        setNextFrame (frameAfter (elapsed));
 }
 
 void PsgPart::frame() noexcept
@@ -190,23 +189,32 @@ int64_t PsgPart::dueAt (int64_t frameIndex) const noexcept
 // The first frame due after `sample`.
 int64_t PsgPart::frameAfter (int64_t sample) const noexcept { return sample * frameDenominator() / rateFixed + 1; }
 
+void PsgPart::setNextFrame (int64_t frameIndex) noexcept
+{
+    nextFrame = frameIndex;
+    nextDue = dueAt (frameIndex);
+}
+
 int PsgPart::samplesUntilUpdate() const noexcept
 {
     if (! moving())
         return INT_MAX;
-    return static_cast<int> (std::clamp<int64_t> (dueAt (nextFrame) - elapsed, 0, INT_MAX));
+    return static_cast<int> (std::clamp<int64_t> (nextDue - elapsed, 0, INT_MAX));
 }
 
-void PsgPart::advance (int samples) noexcept
+bool PsgPart::advance (int samples) noexcept
 {
     if (samples <= 0)
-        return;
+        return false;
     elapsed += samples;
-    while (moving() && dueAt (nextFrame) <= elapsed)
+    bool stepped = false;
+    while (moving() && nextDue <= elapsed)
     {
         frame();
-        ++nextFrame;
+        setNextFrame (nextFrame + 1);
+        stepped = true;
     }
+    return stepped;
 }
 
 int32_t PsgPart::attenuation() const noexcept

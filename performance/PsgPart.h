@@ -46,9 +46,9 @@ public:
     void setOffset (int32_t steps) noexcept;
 
     // The envelope moves between MIDI events: the samples until its next step (INT_MAX while it
-    // holds still), and the time passing.
+    // holds still), and the time passing (true when the envelope stepped).
     int samplesUntilUpdate() const noexcept;
-    void advance (int samples) noexcept;
+    bool advance (int samples) noexcept;
 
     // What the channel should sound now: attenuation 0..15 (15 = off), the note it plays (-1
     // before the first), that note with the bend, and how many notes have started (a new
@@ -76,6 +76,7 @@ private:
     int64_t frameDenominator() const noexcept;
     int64_t dueAt (int64_t frameIndex) const noexcept;
     int64_t frameAfter (int64_t sample) const noexcept;
+    void setNextFrame (int64_t frameIndex) noexcept;
     void removeHeld (int note) noexcept;
 
     PsgSound current;
@@ -93,8 +94,11 @@ private:
     float bend = 0.0f;
     uint32_t startCount = 0;
 
-    // Host samples since the note started, and the next frame due.
+    // Host samples since the note started, the next frame due, and the sample it is due at: the
+    // player asks between every two chunks the processor renders (every few samples while a
+    // drum plays), and working it out takes a 64-bit division.
     int64_t elapsed = 0;
     int64_t nextFrame = 1;
+    int64_t nextDue = 800; // frame 1 at the rate and frame rate above
 };
 } // namespace performance

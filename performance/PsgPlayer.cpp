@@ -43,6 +43,9 @@ void PsgPlayer::prepare (double sampleRate) noexcept
     writtenPeriod.fill (-1);
     writtenNoise = -1;
     noiseStartsWritten = noiseSource().starts();
+    pendingSamples = 0;
+    findNextUpdate();
+    syncDue = true;
     if (isEnabled)
         for (int c = 0; c < numPsgParts; ++c)
             writeAttenuation (c, psgSilent);
@@ -52,12 +55,15 @@ void PsgPlayer::setEnabled (bool on) noexcept
 {
     if (on == isEnabled)
         return;
+    catchUp();
     for (auto& part : parts)
         part.silence();
     padPart.silence();
+    findNextUpdate();
     if (on)
     {
         isEnabled = true;
+        syncDue = true;
         for (int c = 0; c < numPsgParts; ++c)
             writeAttenuation (c, psgSilent);
         return;
@@ -75,6 +81,7 @@ void PsgPlayer::setNoisePlayable (bool playable) noexcept
 {
     if (playable == noisePlayable)
         return;
+    catchUp();
     noisePlayable = playable;
     parts[noiseChannel].silence();
     padPart.silence();
@@ -85,6 +92,7 @@ void PsgPlayer::setNoisePlayable (bool playable) noexcept
 
 void PsgPlayer::setSounds (const std::array<PsgSound, numPsgParts>& sounds) noexcept
 {
+    catchUp();
     for (int p = 0; p < numPsgParts; ++p)
     {
         partSounds[(size_t) p] = limited (sounds[(size_t) p]);
@@ -117,6 +125,7 @@ void PsgPlayer::handleMidi (int part, const uint8_t* data, int numBytes, bool co
 {
     if (part < 0 || part >= numPsgParts || data == nullptr || numBytes < 1)
         return;
+    catchUp();
     const auto dataByte = [&] (int i) { return i < numBytes ? data[i] & 0x7f : -1; };
     const int d1 = dataByte (1);
     const int d2 = dataByte (2);
@@ -174,6 +183,7 @@ void PsgPlayer::padHit (int note, int velocity, const PadNoise& pad) noexcept
 {
     if (noisePlayable)
         return;
+    catchUp();
     padPart.silence();
     padPart.setSound (limited (pad).sound);
     padPart.noteOn (note, velocity);
@@ -182,34 +192,59 @@ void PsgPlayer::padHit (int note, int velocity, const PadNoise& pad) noexcept
 
 void PsgPlayer::padRelease (int note) noexcept
 {
+    catchUp();
     padPart.noteOff (note);
     sync();
 }
 
 void PsgPlayer::padStop() noexcept
 {
+    catchUp();
     padPart.silence();
     sync();
-}
-
-int PsgPlayer::samplesUntilUpdate() const noexcept
-{
-    if (! isEnabled)
-        return INT_MAX;
-    int n = padPart.samplesUntilUpdate();
-    for (const auto& part : parts)
-        n = std::min (n, part.samplesUntilUpdate());
-    return n;
 }
 
 void PsgPlayer::advance (int samples) noexcept
 {
     if (! isEnabled)
         return;
+    if (samples > 0 && samples < untilUpdate && ! syncDue)
+    {
+        pendingSamples += samples;
+        if (untilUpdate != INT_MAX)
+            untilUpdate -= samples;
+        return;
+    }
+    catchUp();
+    bool stepped = false;
     for (auto& part : parts)
-        part.advance (samples);
-    padPart.advance (samples);
-    sync();
+        stepped = part.advance (samples) || stepped;
+    stepped = padPart.advance (samples) || stepped;
+    if (stepped || syncDue)
+        sync();
+    else
+        findNextUpdate();
+}
+
+// No envelope steps within the time added up, so the parts have only to count it.
+void PsgPlayer::catchUp() noexcept
+{
+    while (pendingSamples > 0)
+    {
+        const auto n = static_cast<int> (std::min<int64_t> (pendingSamples, INT_MAX));
+        for (auto& part : parts)
+            part.advance (n);
+        padPart.advance (n);
+        pendingSamples -= n;
+    }
+}
+
+void PsgPlayer::findNextUpdate() noexcept
+{
+    int n = padPart.samplesUntilUpdate();
+    for (const auto& part : parts)
+        n = std::min (n, part.samplesUntilUpdate());
+    untilUpdate = n;
 }
 
 uint8_t PsgPlayer::sounding() const noexcept
@@ -240,6 +275,8 @@ void PsgPlayer::sync() noexcept
 {
     if (! isEnabled)
         return;
+    catchUp();
+    syncDue = false;
 
     const bool taken = tone3Taken();
     for (int c = 0; c < 3; ++c)
@@ -274,6 +311,7 @@ void PsgPlayer::sync() noexcept
         if (steps != writtenAttenuation[(size_t) c])
             writeAttenuation (c, steps);
     }
+    findNextUpdate();
 }
 
 void PsgPlayer::writeAttenuation (int channel, int32_t steps) noexcept

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -83,7 +84,7 @@ public:
 
     // The envelopes move between MIDI events: the samples until a step is due (INT_MAX when
     // nothing moves), and the time passing.
-    int samplesUntilUpdate() const noexcept;
+    int samplesUntilUpdate() const noexcept { return isEnabled ? untilUpdate : INT_MAX; }
     void advance (int samples) noexcept;
 
     // One bit per part (bit 0 = tone 1, bit 3 = noise) whose channel is not silent.
@@ -93,6 +94,8 @@ public:
 
 private:
     void takeTone3() noexcept;
+    void catchUp() noexcept;
+    void findNextUpdate() noexcept;
     void sync() noexcept;
     void writeAttenuation (int channel, int32_t steps) noexcept;
     void writePeriod (int channel, int32_t period) noexcept;
@@ -125,5 +128,13 @@ private:
     std::array<PeriodFor, 3> periodFor {};
     int32_t writtenNoise = -1;
     uint32_t noiseStartsWritten = 0;
+    // The processor renders in chunks as short as a few samples while a drum plays and tells
+    // the player of each, yet an envelope steps only once a frame. Until a step is due the time
+    // is only added up here; the parts are told of it at the step, or before anything else
+    // touches them. Only a step can change what the chip should hold between chunks, so the
+    // registers are brought up to date then too, or after a change that did not do it at once.
+    int64_t pendingSamples = 0;
+    int untilUpdate = INT_MAX;   // samplesUntilUpdate() while enabled
+    bool syncDue = false;
 };
 } // namespace performance

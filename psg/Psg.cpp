@@ -61,12 +61,14 @@ void Psg::reset(double hostRate, const PsgConfig& config)
     tickStep_ = static_cast<uint64_t>(std::llround(hostRate * ticksPerClock / config_.clock * 0x1p32));
     nextTick_ = 0;
     heard_ = 0.0f;
+    refreshChannels();
 }
 
 void Psg::write(uint8_t byte)
 {
     if (writeRegister(registers_, byte))
         counters_.lfsr = noiseSeed(config_.noise);
+    refreshChannels();
     // A new attenuation, or a period that holds the output high, is heard at once.
     const float now = level();
     if (now != heard_)
@@ -89,24 +91,32 @@ uint32_t Psg::noisePeriod() const
     return noiseRateTicks[std::min<uint32_t>(registers_.noise & 3u, 2)];
 }
 
-float Psg::level() const
+void Psg::refreshChannels()
 {
-    float sum = 0.0f;
     for (int c = 0; c < 3; ++c)
     {
         const uint32_t p = registers_.period[c];
-        const bool held = p == 1 || (p == 0 && ! config_.zeroIsMaxPeriod);
-        if (held || counters_.toneHigh[c] != 0)
-            sum += amplitudes.value[registers_.attenuation[c]];
+        period_[c] = tonePeriod(c);
+        held_[c] = p == 1 || (p == 0 && ! config_.zeroIsMaxPeriod) ? 1u : 0u;
+        amplitude_[c] = amplitudes.value[registers_.attenuation[c]];
+        output_[c] = (held_[c] | counters_.toneHigh[c]) != 0 ? amplitude_[c] : 0.0f;
     }
-    if ((counters_.lfsr & 1u) != 0)
-        sum += amplitudes.value[registers_.attenuation[3]];
-    return sum * channelScale;
+    noisePeriod_ = noisePeriod();
+    amplitude_[3] = amplitudes.value[registers_.attenuation[3]];
+    output_[3] = (counters_.lfsr & 1u) != 0 ? amplitude_[3] : 0.0f;
+}
+
+// The channels add up in a fixed order; a channel that is low adds an exact 0, so the sum is
+// the same whichever of them are high.
+float Psg::level() const
+{
+    return (((output_[0] + output_[1]) + output_[2]) + output_[3]) * channelScale;
 }
 
 void Psg::shiftNoise()
 {
     counters_.lfsr = psg::shiftNoise(counters_.lfsr, config_.noise, (registers_.noise & 4u) != 0);
+    output_[3] = (counters_.lfsr & 1u) != 0 ? amplitude_[3] : 0.0f;
 }
 
 // Runs the counters through the ticks that fall inside the next `count` host samples, jumping
@@ -115,23 +125,37 @@ void Psg::runBlock(int count)
 {
     const uint64_t end = static_cast<uint64_t>(count) << 32;
     const bool noiseFollowsTone = (registers_.noise & 3u) == 3u;
-    while (nextTick_ < end)
+    for (;;)
     {
-        const uint64_t ticksLeft = (end - nextTick_ - 1) / tickStep_ + 1;
-        uint64_t k = std::min<uint64_t>({ counters_.tone[0], counters_.tone[1], counters_.tone[2], ticksLeft });
+        uint32_t ticks = std::min({ counters_.tone[0], counters_.tone[1], counters_.tone[2] });
         if (! noiseFollowsTone)
-            k = std::min<uint64_t>(k, counters_.noise);
-        const auto ticks = static_cast<uint32_t>(k);
-        const uint64_t at = nextTick_ + (k - 1) * tickStep_;
-        nextTick_ += k * tickStep_;
+            ticks = std::min(ticks, counters_.noise);
+        const uint64_t at = nextTick_ + (ticks - 1) * tickStep_;
+        if (at >= end)
+        {
+            // No event before the block ends: the counters move on by the ticks left in it,
+            // none of them far enough to reach 0.
+            if (nextTick_ < end)
+            {
+                const auto left = static_cast<uint32_t>((end - nextTick_ - 1) / tickStep_ + 1);
+                for (int c = 0; c < 3; ++c)
+                    counters_.tone[c] -= left;
+                if (! noiseFollowsTone)
+                    counters_.noise -= left;
+                nextTick_ += left * tickStep_;
+            }
+            return;
+        }
+        nextTick_ += ticks * tickStep_;
 
         for (int c = 0; c < 3; ++c)
         {
             counters_.tone[c] -= ticks;
             if (counters_.tone[c] == 0)
             {
-                counters_.tone[c] = tonePeriod(c);
+                counters_.tone[c] = period_[c];
                 counters_.toneHigh[c] ^= 1u;
+                output_[c] = (held_[c] | counters_.toneHigh[c]) != 0 ? amplitude_[c] : 0.0f;
                 if (c == 2 && noiseFollowsTone && counters_.toneHigh[c] != 0)
                     shiftNoise();
             }
@@ -141,7 +165,7 @@ void Psg::runBlock(int count)
             counters_.noise -= ticks;
             if (counters_.noise == 0)
             {
-                counters_.noise = noisePeriod();
+                counters_.noise = noisePeriod_;
                 shiftNoise();
             }
         }

@@ -79,6 +79,7 @@ private:
     uint32_t tonePeriod(int channel) const;
     uint32_t noisePeriod() const;
     void shiftNoise();
+    void refreshChannels();
     void runBlock(int count);
 
     PsgConfig config_;
@@ -88,5 +89,13 @@ private:
     uint64_t tickStep_ = 0;   // host samples per chip tick, 32.32 fixed point
     uint64_t nextTick_ = 0;   // position of the next tick in the pending block, 32.32
     float heard_ = 0.0f;      // the level the steps so far add up to
+
+    // What follows from the registers, kept from one write to the next: the counters move tens
+    // of thousands of times a second and would otherwise work it all out again at every move.
+    uint32_t period_[3] = { 1, 1, 1 };   // tonePeriod() of each tone
+    uint32_t noisePeriod_ = 32;          // noisePeriod()
+    float amplitude_[4] = {};            // each channel's attenuation as an amplitude
+    uint32_t held_[3] = {};              // 1 where the period holds the tone high
+    float output_[4] = {};               // what each channel adds to level() now
 };
 } // namespace psg

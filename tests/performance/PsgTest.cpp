@@ -629,3 +629,84 @@ TEST (PsgConsole, AnyMidiAndSettingsKeepThePsgWithinTheChipsReach)
     for (const auto& e : f.events())
         ASSERT_TRUE (e.kind != Event::period || e.value >= 2) << e.value;
 }
+
+// While a DAC drum plays the processor renders a few samples at a time; the player counts that
+// time up between envelope steps instead of telling every part of every chunk, and each write
+// must still land on the sample it would have. The reference brings the parts up to date after
+// every chunk (a mix setting unchanged does that), as they were before any counting up.
+TEST (PsgConsole, WritesLandOnTheSameSamplesHoweverTimeIsCut)
+{
+    const auto play = [] (int chunk, bool upToDate)
+    {
+        std::mt19937 random (11);
+        const auto pick = [&] (int n) { return static_cast<int> (random() % static_cast<uint32_t> (n)); };
+        Fixture f (psgOn (Mode::multi, true));
+        std::array<PadNoise, numPads> pads {};
+        for (int p = 0; p < numPads; ++p)
+            pads[(size_t) p] = { true, defaultPadNoise (p).sound };
+        f.console.setPadNoise (pads);
+        uint8_t muted = 0, soloed = 0;
+        const auto run = [&] (int samples)
+        {
+            for (int done = 0; done < samples;)
+            {
+                const int n = std::min ({ samples - done, chunk, f.console.samplesUntilUpdate() });
+                done += n;
+                f.out.now += n;
+                f.console.advance (n);
+                if (upToDate)
+                    f.console.setPsgMix (muted, soloed);
+            }
+        };
+        for (int i = 0; i < 1000; ++i)
+        {
+            switch (pick (12))
+            {
+                case 0:
+                {
+                    std::array<PsgSound, numPsgParts> sounds {};
+                    for (auto& s : sounds)
+                        s = unpackPsg (static_cast<uint32_t> (random()));
+                    f.console.setPsgSounds (sounds);
+                    break;
+                }
+                case 1:
+                {
+                    auto s = psgOn (Mode::multi, pick (2) != 0);
+                    s.psg = pick (5) != 0;
+                    f.console.setSettings (s, {});
+                    break;
+                }
+                case 2:
+                    muted = static_cast<uint8_t> (pick (16));
+                    soloed = static_cast<uint8_t> (pick (3) == 0 ? pick (16) : 0);
+                    f.console.setPsgMix (muted, soloed);
+                    break;
+                default:
+                {
+                    const uint8_t status[] { 0x90, 0x90, 0x90, 0x80, 0x80, 0xb0, 0xc0, 0xe0 };
+                    const uint8_t bytes[] { static_cast<uint8_t> (status[pick (8)] | (6 + pick (4))),
+                                            static_cast<uint8_t> (pick (2) == 0 ? 35 + pick (12) : pick (128)),
+                                            static_cast<uint8_t> (pick (128)) };
+                    f.console.handleMidi (bytes, 3);
+                    break;
+                }
+            }
+            run (pick (6000));
+        }
+        return f.out.psg;
+    };
+
+    const auto reference = play (512, true);
+    ASSERT_GT (reference.size(), 1000u) << "too few writes to tell";
+    for (const int chunk : { 512, 7, 3, 1 })
+    {
+        const auto cut = play (chunk, false);
+        ASSERT_EQ (cut.size(), reference.size()) << chunk;
+        for (size_t i = 0; i < reference.size(); ++i)
+        {
+            ASSERT_EQ (cut[i].sample, reference[i].sample) << chunk << " byte " << i;
+            ASSERT_EQ (cut[i].value, reference[i].value) << chunk << " byte " << i;
+        }
+    }
+}
