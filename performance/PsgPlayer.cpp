@@ -336,6 +336,7 @@ void PsgPlayer::voiceOn (int tone, int note, int velocity, const PsgSound& sound
 {
     if (tone < 0 || tone >= 3)
         return;
+    catchUp();
     auto& p = parts[(size_t) tone];
     p.silence();
     if (limited (sound) != p.sound())
@@ -350,6 +351,7 @@ void PsgPlayer::voiceOff (int tone) noexcept
 {
     if (tone < 0 || tone >= 3)
         return;
+    catchUp();
     parts[(size_t) tone].releaseAll();
     sync();
 }
@@ -358,6 +360,7 @@ void PsgPlayer::voiceSilence (int tone) noexcept
 {
     if (tone < 0 || tone >= 3)
         return;
+    catchUp();
     parts[(size_t) tone].silence();
     sync();
 }
@@ -366,6 +369,7 @@ void PsgPlayer::voiceBend (int tone, float semitones) noexcept
 {
     if (tone < 0 || tone >= 3)
         return;
+    catchUp();
     parts[(size_t) tone].setBend (semitones);
     sync();
 }
@@ -374,12 +378,14 @@ void PsgPlayer::voiceOffset (int tone, int32_t steps) noexcept
 {
     if (tone < 0 || tone >= 3)
         return;
+    catchUp();
     parts[(size_t) tone].setOffset (steps);
     sync();
 }
 
 void PsgPlayer::endVoices() noexcept
 {
+    catchUp();
     for (int t = 0; t < 3; ++t)
     {
         auto& p = parts[(size_t) t];
