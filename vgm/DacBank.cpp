@@ -7,24 +7,19 @@ namespace vgm
 {
 namespace
 {
-// The kit plays a byte every 3.3 VGM samples or so; a pause of several of those is the end of a
-// hit, so the next write starts another one.
-constexpr uint64_t maxGapInHit = 16;
-// Shorter hits cost more as a seek and bank reads than as plain writes (a lone $2A write is the
-// DAC's resting value, not a drum).
-constexpr size_t minBankedHit = 4;
+// Hits at least this long are looked up by their first bytes, to find the longer hit they were
+// cut from (or the shorter ones cut from them) and share its storage.
+constexpr size_t headLength = 64;
+// Blocks that begin alike and are compared with each new hit; beyond it a hit is stored apart,
+// which costs memory, never time.
+constexpr size_t maxSameHead = 16;
 
-// A hit: `count` DAC writes in a row, starting at `first` in the list of them.
-struct Hit
+uint64_t fnv1a (std::span<const uint8_t> bytes)
 {
-    size_t first = 0;
-    size_t count = 0;
-    uint32_t offset = notInBank;
-};
-
-bool isModeWrite (const RecordedWrite& write)
-{
-    return (write.flags & psgWrite) == 0 && (write.port & 1) == 0 && write.address == 0x2b;
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t b : bytes)
+        hash = (hash ^ b) * 1099511628211ull;
+    return hash ^ bytes.size();
 }
 
 // Where `wanted` first occurs in `bank`. Every bank byte compared is paid for from `work`, and
@@ -64,98 +59,117 @@ size_t find (std::span<const uint8_t> bank, std::span<const uint8_t> wanted, uin
 }
 } // namespace
 
-bool isDacWrite (const RecordedWrite& write)
+DacBank::DacBank (const DacBankLimits& limits) : limits_ (limits) {}
+
+uint64_t DacBank::room() const
 {
-    return (write.flags & psgWrite) == 0 && (write.port & 1) == 0 && write.address == 0x2a;
+    // The block's size field keeps its top bit for a second chip.
+    return std::min<uint32_t> (limits_.maxBytes, 0x7fffffffu);
 }
 
-DacBank makeDacBank (std::span<const RecordedWrite> writes, std::span<const uint64_t> times,
-                     const DacBankLimits& limits)
+std::span<const uint8_t> DacBank::bytesOf (const Content& content) const
 {
-    DacBank bank;
-    if (times.size() != writes.size())
-        return bank;
+    return std::span<const uint8_t> (blocks_[content.block]).first (content.count);
+}
 
-    // The DAC writes in order, and the hits they make.
-    std::vector<size_t> which;
-    std::vector<uint8_t> values;
-    std::vector<Hit> hits;
-    bool inHit = false;
-    for (size_t i = 0; i < writes.size(); ++i)
+uint32_t DacBank::addHit (std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < minBankedHit || bytes.size() > room())
+        return noContent;
+    const uint64_t hash = fnv1a (bytes);
+    auto& same = byHash_[hash];
+    for (const uint32_t id : same)
+        if (contents_[id].count == bytes.size() && std::ranges::equal (bytesOf (contents_[id]), bytes))
+            return id;
+
+    // A new content: stored inside a block it starts, or growing the block that starts it.
+    uint32_t block = noContent;
+    std::vector<uint32_t>* head = nullptr;
+    if (bytes.size() >= headLength)
     {
-        if (isModeWrite (writes[i]))
-            inHit = false;
-        if (! isDacWrite (writes[i]))
-            continue;
-        if (! inHit || times[i] - times[which.back()] > maxGapInHit)
-            hits.push_back ({ which.size(), 0 });
-        inHit = true;
-        which.push_back (i);
-        values.push_back (writes[i].value);
-        ++hits.back().count;
+        head = &byHead_[fnv1a (bytes.first (headLength))];
+        for (const uint32_t b : *head)
+        {
+            auto& stored = blocks_[b];
+            const size_t common = std::min (stored.size(), bytes.size());
+            if (std::memcmp (stored.data(), bytes.data(), common) != 0)
+                continue;
+            if (stored.size() < bytes.size())
+            {
+                if (stored_ + (bytes.size() - stored.size()) > limits_.maxDistinctBytes)
+                    return noContent;
+                stored_ += bytes.size() - stored.size();
+                stored.assign (bytes.begin(), bytes.end());
+            }
+            block = b;
+            break;
+        }
     }
-
-    const auto bytesOf = [&] (const Hit& h)
-    { return std::span<const uint8_t> (values).subspan (h.first, h.count); };
-
-    // Longest first, so a hit cut short finds its whole self already there; equal hits side by
-    // side, so a repeat costs one comparison rather than a search.
-    std::vector<size_t> order;
-    for (size_t h = 0; h < hits.size(); ++h)
-        if (hits[h].count >= minBankedHit)
-            order.push_back (h);
-    if (order.empty())
-        return bank;
-    std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b)
+    if (block == noContent)
     {
-        if (hits[a].count != hits[b].count)
-            return hits[a].count > hits[b].count;
-        const auto x = bytesOf (hits[a]);
-        const auto y = bytesOf (hits[b]);
+        if (stored_ + bytes.size() > limits_.maxDistinctBytes)
+            return noContent;
+        stored_ += bytes.size();
+        block = static_cast<uint32_t> (blocks_.size());
+        blocks_.emplace_back (bytes.begin(), bytes.end());
+        if (head != nullptr && head->size() < maxSameHead)
+            head->push_back (block);
+    }
+    const auto id = static_cast<uint32_t> (contents_.size());
+    contents_.push_back ({ block, static_cast<uint32_t> (bytes.size()) });
+    same.push_back (id);
+    return id;
+}
+
+void DacBank::plan()
+{
+    bank_.clear();
+    std::vector<uint32_t> order (contents_.size());
+    for (uint32_t id = 0; id < order.size(); ++id)
+        order[id] = id;
+    // Longest first; among equals in byte order, which keeps the layout independent of the order
+    // the hits were played in.
+    std::ranges::sort (order, [&] (uint32_t a, uint32_t b)
+    {
+        if (contents_[a].count != contents_[b].count)
+            return contents_[a].count > contents_[b].count;
+        const auto x = bytesOf (contents_[a]);
+        const auto y = bytesOf (contents_[b]);
         return std::lexicographical_compare (x.begin(), x.end(), y.begin(), y.end());
     });
 
-    // The block's size field keeps its top bit for a second chip.
-    const size_t room = std::min<uint32_t> (limits.maxBytes, 0x7fffffffu);
-    uint64_t work = limits.searchWork;
-    const Hit* previous = nullptr;
+    const uint64_t space = room();
+    uint64_t work = limits_.searchWork;
     std::vector<uint32_t> starts; // sorted
     const auto startAllowed = [&] (uint32_t offset)
     {
         const auto it = std::lower_bound (starts.begin(), starts.end(), offset);
         if (it != starts.end() && *it == offset)
             return true;
-        if (starts.size() >= limits.maxSamples)
+        if (starts.size() >= limits_.maxSamples)
             return false;
         starts.insert (it, offset);
         return true;
     };
-    for (size_t h : order)
+    for (const uint32_t id : order)
     {
-        auto& hit = hits[h];
-        const auto bytes = bytesOf (hit);
-        if (previous != nullptr && previous->count == hit.count && std::ranges::equal (bytesOf (*previous), bytes))
-            hit.offset = previous->offset;
-        else if (const size_t at = find (bank.bytes, bytes, work); at < bank.bytes.size())
+        auto& content = contents_[id];
+        const auto bytes = bytesOf (content);
+        if (const size_t at = find (bank_, bytes, work); at < bank_.size())
         {
             if (startAllowed (static_cast<uint32_t> (at)))
-                hit.offset = static_cast<uint32_t> (at);
+                content.offset = static_cast<uint32_t> (at);
         }
-        else if (hit.count <= room - bank.bytes.size() && startAllowed (static_cast<uint32_t> (bank.bytes.size())))
+        else if (content.count <= space - bank_.size() && startAllowed (static_cast<uint32_t> (bank_.size())))
         {
-            hit.offset = static_cast<uint32_t> (bank.bytes.size());
-            bank.bytes.insert (bank.bytes.end(), bytes.begin(), bytes.end());
+            content.offset = static_cast<uint32_t> (bank_.size());
+            bank_.insert (bank_.end(), bytes.begin(), bytes.end());
         }
-        previous = &hit;
     }
-    if (bank.bytes.empty())
-        return bank;
+}
 
-    bank.offsets.assign (writes.size(), notInBank);
-    for (const auto& hit : hits)
-        if (hit.offset != notInBank)
-            for (size_t k = 0; k < hit.count; ++k)
-                bank.offsets[which[hit.first + k]] = hit.offset + static_cast<uint32_t> (k);
-    return bank;
+uint32_t DacBank::offsetOf (uint32_t content) const
+{
+    return content < contents_.size() ? contents_[content].offset : notInBank;
 }
 } // namespace vgm

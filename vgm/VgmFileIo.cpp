@@ -1,5 +1,7 @@
 #include "VgmFileIo.h"
 
+#include "VgmFileSink.h"
+
 #include <zlib.h>
 
 #include <cstdio>
@@ -27,22 +29,6 @@ std::string megabytes (uint64_t bytes)
     return std::to_string ((bytes + (1u << 20) - 1) >> 20) + " MB";
 }
 
-bool deflateGzip (const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
-{
-    z_stream z {};
-    // 15 window bits + 16: a gzip wrapper rather than a zlib one.
-    if (deflateInit2 (&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    out.resize (deflateBound (&z, static_cast<uLong> (in.size())) + 32);
-    z.next_in = const_cast<Bytef*> (in.data());
-    z.avail_in = static_cast<uInt> (in.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt> (out.size());
-    const int result = deflate (&z, Z_FINISH);
-    out.resize (z.total_out);
-    deflateEnd (&z);
-    return result == Z_STREAM_END;
-}
 } // namespace
 
 bool endsWithVgz (const std::string& path)
@@ -144,34 +130,10 @@ bool loadVgmFile (const std::string& path, std::vector<uint8_t>& bytes, std::str
 
 bool saveVgmFile (const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
-    std::vector<uint8_t> packed;
-    const bool gzip = endsWithVgz (path);
-    if (gzip && ! deflateGzip (bytes, packed))
-    {
-        error = "cannot compress the VGM data";
+    VgmFileSink sink;
+    if (! sink.open (path, error))
         return false;
-    }
-    const auto& data = gzip ? packed : bytes;
-
-    const std::string temp = path + ".part";
-    {
-        File file (std::fopen (temp.c_str(), "wb"));
-        bool ok = file != nullptr && std::fwrite (data.data(), 1, data.size(), file.get()) == data.size();
-        if (file != nullptr)
-            ok = std::fclose (file.release()) == 0 && ok;
-        if (! ok)
-        {
-            std::remove (temp.c_str());
-            error = "cannot write " + path;
-            return false;
-        }
-    }
-    if (std::rename (temp.c_str(), path.c_str()) != 0)
-    {
-        std::remove (temp.c_str());
-        error = "cannot replace " + path;
-        return false;
-    }
-    return true;
+    sink.put (bytes); // a refusal is remembered: commit() then cleans up and says why
+    return sink.commit (error);
 }
 } // namespace vgm

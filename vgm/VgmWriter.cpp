@@ -1,6 +1,9 @@
 #include "VgmWriter.h"
 
+#include "DacHitCutter.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace vgm
 {
@@ -30,25 +33,59 @@ void append32 (std::vector<uint8_t>& out, uint32_t value)
     put32 (out, out.size() - 4, value);
 }
 
+// The commands on their way to the sink, a buffer at a time.
+class Commands
+{
+public:
+    explicit Commands (ByteSink& sink) : sink_ (sink) { buffer_.reserve (bufferSize + 16); }
+
+    void push (uint8_t byte)
+    {
+        buffer_.push_back (byte);
+        if (buffer_.size() >= bufferSize)
+            flush();
+    }
+
+    void push32 (uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            push (static_cast<uint8_t> (value >> (8 * i)));
+    }
+
+    bool flush()
+    {
+        if (ok_ && ! buffer_.empty())
+            ok_ = sink_.put (buffer_);
+        buffer_.clear();
+        return ok_;
+    }
+
+private:
+    static constexpr size_t bufferSize = 1u << 16;
+    ByteSink& sink_;
+    std::vector<uint8_t> buffer_;
+    bool ok_ = true;
+};
+
 // The shortest commands for a wait: the two frame lengths, 1-16 samples in one byte, else 0x61.
-void appendWait (std::vector<uint8_t>& out, uint64_t samples)
+void appendWait (Commands& out, uint64_t samples)
 {
     while (samples > 0)
     {
         if (samples == 735 || samples == 882)
         {
-            out.push_back (samples == 735 ? 0x62 : 0x63);
+            out.push (samples == 735 ? 0x62 : 0x63);
             return;
         }
         if (samples <= 16)
         {
-            out.push_back (static_cast<uint8_t> (0x70 + samples - 1));
+            out.push (static_cast<uint8_t> (0x70 + samples - 1));
             return;
         }
         const uint64_t step = std::min<uint64_t> (samples, 0xffff);
-        out.push_back (0x61);
-        out.push_back (static_cast<uint8_t> (step & 0xff));
-        out.push_back (static_cast<uint8_t> (step >> 8));
+        out.push (0x61);
+        out.push (static_cast<uint8_t> (step & 0xff));
+        out.push (static_cast<uint8_t> (step >> 8));
         samples -= step;
     }
 }
@@ -99,98 +136,143 @@ void appendUtf16 (std::vector<uint8_t>& out, const std::string& text)
     }
     unit (0);
 }
-} // namespace
-
-uint64_t toVgmTime (uint64_t renderSample, uint32_t renderRate)
+// What the first pass over a take learns: enough to lay out the bank and the header.
+struct TakeSummary
 {
-    if (renderRate == 0)
-        return 0;
-    // Whole seconds and the rest apart, so the product never overflows 64 bits.
-    const uint64_t whole = renderSample / renderRate;
-    const uint64_t rest = renderSample % renderRate;
-    return whole * vgmRate + (rest * vgmRate + renderRate / 2) / renderRate;
-}
+    bool hasPsg = false;
+    uint64_t total = 0;                                  // the file's length in VGM samples
+    std::vector<std::pair<uint64_t, uint32_t>> banked;   // (hit number, content) of hits in the bank
+};
 
-std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t renderRate, uint64_t renderLength,
-                              const Tags& tags)
+// Feeds every finished hit of the take to the bank.
+bool gatherHits (WriteSource& writes, uint32_t renderRate, uint64_t renderLength, DacBank& bank,
+                 TakeSummary& summary)
 {
-    return makeVgm (writes, renderRate, renderLength, tags, DacBankLimits {});
-}
-
-std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t renderRate, uint64_t renderLength,
-                              const Tags& tags, const DacBankLimits& limits)
-{
-    std::vector<uint8_t> out (headerSize, 0);
-    out[0] = 'V';
-    out[1] = 'g';
-    out[2] = 'm';
-    out[3] = ' ';
-    const bool hasPsg = std::ranges::any_of (writes, [] (const RecordedWrite& w) { return (w.flags & psgWrite) != 0; });
-    put32 (out, 0x08, hasPsg ? versionWithPsg : version);
-    put32 (out, 0x2c, ym2612Clock);
-    if (hasPsg)
+    if (! writes.rewind())
+        return false;
+    DacHitCutter cutter;
+    std::vector<uint8_t> hit;
+    uint64_t hits = 0;
+    // One byte past the room is enough to know a hit cannot go in.
+    const uint64_t keep = bank.room() + 1;
+    const auto finishHit = [&]
     {
-        put32 (out, 0x0c, psgClock);
-        put32 (out, 0x28, psgFeedback | psgWidth << 16 | psgFlags << 24);
-    }
-    put32 (out, 0x34, headerSize - 0x34);
-
-    std::vector<uint64_t> times (writes.size());
+        if (hits == 0)
+            return;
+        if (const uint32_t content = bank.addHit (hit); content != DacBank::noContent)
+            summary.banked.emplace_back (hits - 1, content);
+    };
     uint64_t now = 0;
-    for (size_t i = 0; i < writes.size(); ++i)
+    RecordedWrite write;
+    while (writes.next (write))
     {
-        now = std::max (now, toVgmTime (writes[i].sample, renderRate));
-        times[i] = now;
-    }
-    const uint64_t total = std::max (now, toVgmTime (renderLength, renderRate));
-
-    // Data blocks go before any command that reads them.
-    const auto bank = makeDacBank (writes, times, limits);
-    if (! bank.bytes.empty())
-    {
-        out.insert (out.end(), { 0x67, 0x66, 0x00 });
-        append32 (out, static_cast<uint32_t> (bank.bytes.size()));
-        out.insert (out.end(), bank.bytes.begin(), bank.bytes.end());
-    }
-
-    now = 0;
-    uint64_t pointer = UINT64_MAX; // where the next bank write reads; unknown before the first seek
-    for (size_t i = 0; i < writes.size(); ++i)
-    {
-        const auto& write = writes[i];
-        appendWait (out, times[i] - now);
-        now = times[i];
-        const uint32_t from = bank.offsets.empty() ? notInBank : bank.offsets[i];
+        now = std::max (now, toVgmTime (write.sample, renderRate));
         if ((write.flags & psgWrite) != 0)
+            summary.hasPsg = true;
+        const auto step = cutter.next (write, now);
+        if (step == DacHitCutter::Step::startsHit)
         {
-            out.push_back (0x50);
-            out.push_back (write.value);
-            continue;
+            finishHit();
+            ++hits;
+            hit.clear();
         }
-        if (from == notInBank)
-        {
-            out.push_back ((write.port & 1) != 0 ? 0x53 : 0x52);
-            out.push_back (write.address);
-            out.push_back (write.value);
-            continue;
-        }
-        if (pointer != from)
-        {
-            out.push_back (0xe0);
-            append32 (out, from);
-        }
-        pointer = uint64_t { from } + 1;
-        // The bank write carries up to 15 samples of the wait after it.
-        const uint64_t next = i + 1 < writes.size() ? times[i + 1] : total;
-        const uint64_t carried = next - now < 16 ? next - now : 0;
-        out.push_back (static_cast<uint8_t> (0x80 + carried));
-        now += carried;
+        if (step != DacHitCutter::Step::other && hit.size() < keep)
+            hit.push_back (write.value);
     }
-    appendWait (out, total - now);
-    out.push_back (0x66);
+    finishHit();
+    summary.total = std::max (now, toVgmTime (renderLength, renderRate));
+    return writes.intact();
+}
 
-    const auto gd3 = static_cast<uint32_t> (out.size());
-    out.insert (out.end(), { 'G', 'd', '3', ' ' });
+// The commands from the first write to the end of data, 0x66 included.
+bool writeCommands (WriteSource& writes, uint32_t renderRate, const DacBank& bank, const TakeSummary& summary,
+                    ByteSink& sink)
+{
+    if (! writes.rewind())
+        return false;
+    Commands out (sink);
+    DacHitCutter cutter;
+    size_t nextBanked = 0;
+    uint64_t hits = 0;
+    uint32_t hitOffset = notInBank; // where the current hit's first byte sits in the bank
+    uint32_t inHit = 0;             // its writes so far
+
+    struct Pending
+    {
+        RecordedWrite write;
+        uint64_t time = 0;
+        uint32_t from = notInBank; // where a bank write reads
+    };
+    uint64_t now = 0;                // the time the commands have reached
+    uint64_t pointer = UINT64_MAX;   // where the next bank write reads; unknown before the first seek
+    // Each write goes out once the next one's time is known: a bank write carries the wait after it.
+    const auto emit = [&] (const Pending& p, uint64_t next)
+    {
+        appendWait (out, p.time - now);
+        now = p.time;
+        if ((p.write.flags & psgWrite) != 0)
+        {
+            out.push (0x50);
+            out.push (p.write.value);
+            return;
+        }
+        if (p.from == notInBank)
+        {
+            out.push ((p.write.port & 1) != 0 ? 0x53 : 0x52);
+            out.push (p.write.address);
+            out.push (p.write.value);
+            return;
+        }
+        if (pointer != p.from)
+        {
+            out.push (0xe0);
+            out.push32 (p.from);
+        }
+        pointer = uint64_t { p.from } + 1;
+        // The bank write carries up to 15 samples of the wait after it.
+        const uint64_t carried = next - now < 16 ? next - now : 0;
+        out.push (static_cast<uint8_t> (0x80 + carried));
+        now += carried;
+    };
+
+    bool pending = false;
+    Pending last;
+    uint64_t clock = 0;
+    RecordedWrite write;
+    while (writes.next (write))
+    {
+        clock = std::max (clock, toVgmTime (write.sample, renderRate));
+        const auto step = cutter.next (write, clock);
+        uint32_t from = notInBank;
+        if (step == DacHitCutter::Step::startsHit)
+        {
+            hitOffset = notInBank;
+            if (nextBanked < summary.banked.size() && summary.banked[nextBanked].first == hits)
+                hitOffset = bank.offsetOf (summary.banked[nextBanked++].second);
+            ++hits;
+            inHit = 0;
+        }
+        if (step != DacHitCutter::Step::other)
+        {
+            if (hitOffset != notInBank)
+                from = hitOffset + inHit;
+            ++inHit;
+        }
+        if (pending)
+            emit (last, clock);
+        last = { write, clock, from };
+        pending = true;
+    }
+    if (pending)
+        emit (last, summary.total);
+    appendWait (out, summary.total - now);
+    out.push (0x66);
+    return out.flush() && writes.intact();
+}
+
+std::vector<uint8_t> makeGd3 (const Tags& tags)
+{
+    std::vector<uint8_t> out { 'G', 'd', '3', ' ' };
     append32 (out, gd3Version);
     append32 (out, 0); // length, filled in below
     const std::string fields[] = {
@@ -204,11 +286,108 @@ std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t re
     };
     for (const auto& field : fields)
         appendUtf16 (out, field);
-    put32 (out, gd3 + 8, static_cast<uint32_t> (out.size() - gd3 - 12));
-
-    put32 (out, 0x04, static_cast<uint32_t> (out.size() - 4));
-    put32 (out, 0x14, gd3 - 0x14);
-    put32 (out, 0x18, static_cast<uint32_t> (std::min<uint64_t> (total, 0xffffffffu)));
+    put32 (out, 8, static_cast<uint32_t> (out.size() - 12));
     return out;
+}
+} // namespace
+
+uint64_t toVgmTime (uint64_t renderSample, uint32_t renderRate)
+{
+    if (renderRate == 0)
+        return 0;
+    // Whole seconds and the rest apart, so the product never overflows 64 bits.
+    const uint64_t whole = renderSample / renderRate;
+    const uint64_t rest = renderSample % renderRate;
+    return whole * vgmRate + (rest * vgmRate + renderRate / 2) / renderRate;
+}
+
+bool writeVgm (WriteSource& writes, uint32_t renderRate, uint64_t renderLength, const Tags& tags,
+               const DacBankLimits& limits, ByteSink& sink, std::string& error)
+{
+    error = "cannot read the recorded chip writes back";
+    DacBank bank (limits);
+    TakeSummary summary;
+    if (! gatherHits (writes, renderRate, renderLength, bank, summary))
+        return false;
+    bank.plan();
+
+    // Data blocks go before any command that reads them.
+    std::vector<uint8_t> block;
+    if (! bank.bytes().empty())
+    {
+        block = { 0x67, 0x66, 0x00 };
+        append32 (block, static_cast<uint32_t> (bank.bytes().size()));
+    }
+    CountingSink counted;
+    if (! writeCommands (writes, renderRate, bank, summary, counted))
+        return false;
+    const auto gd3 = makeGd3 (tags);
+    const uint64_t gd3At = headerSize + block.size() + bank.bytes().size() + counted.count();
+    const uint64_t size = gd3At + gd3.size();
+    if (size > 0xffffffffu)
+    {
+        error = "the VGM would be larger than the format's 4 GB";
+        return false;
+    }
+
+    std::vector<uint8_t> header (headerSize, 0);
+    header[0] = 'V';
+    header[1] = 'g';
+    header[2] = 'm';
+    header[3] = ' ';
+    put32 (header, 0x04, static_cast<uint32_t> (size - 4));
+    put32 (header, 0x08, summary.hasPsg ? versionWithPsg : version);
+    put32 (header, 0x2c, ym2612Clock);
+    if (summary.hasPsg)
+    {
+        put32 (header, 0x0c, psgClock);
+        put32 (header, 0x28, psgFeedback | psgWidth << 16 | psgFlags << 24);
+    }
+    put32 (header, 0x14, static_cast<uint32_t> (gd3At - 0x14));
+    put32 (header, 0x18, static_cast<uint32_t> (std::min<uint64_t> (summary.total, 0xffffffffu)));
+    put32 (header, 0x34, headerSize - 0x34);
+
+    error = "cannot write the VGM";
+    if (! sink.put (header) || (! block.empty() && (! sink.put (block) || ! sink.put (bank.bytes()))))
+        return false;
+    CountingSink check;
+    struct Tee final : ByteSink
+    {
+        ByteSink& a;
+        ByteSink& b;
+        Tee (ByteSink& first, ByteSink& second) : a (first), b (second) {}
+        bool put (std::span<const uint8_t> bytes) override { return a.put (bytes) && b.put (bytes); }
+    } both (sink, check);
+    if (! writeCommands (writes, renderRate, bank, summary, both))
+    {
+        error = writes.intact() ? "cannot write the VGM" : "cannot read the recorded chip writes back";
+        return false;
+    }
+    // The take is read again for the commands: had it changed, the header would be wrong.
+    if (check.count() != counted.count())
+    {
+        error = "the recorded chip writes changed while the VGM was written";
+        return false;
+    }
+    if (! sink.put (gd3))
+        return false;
+    error.clear();
+    return true;
+}
+
+std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t renderRate, uint64_t renderLength,
+                              const Tags& tags)
+{
+    return makeVgm (writes, renderRate, renderLength, tags, DacBankLimits {});
+}
+
+std::vector<uint8_t> makeVgm (std::span<const RecordedWrite> writes, uint32_t renderRate, uint64_t renderLength,
+                              const Tags& tags, const DacBankLimits& limits)
+{
+    SpanSource source (writes);
+    VectorSink sink;
+    std::string error;
+    writeVgm (source, renderRate, renderLength, tags, limits, sink, error);
+    return std::move (sink.bytes());
 }
 } // namespace vgm
