@@ -1,7 +1,7 @@
 #include "VgmCapture.h"
 
 #include "VezivurEZProcessor.h"
-#include "VgmFileIo.h"
+#include "VgmFileSink.h"
 #include "VgmWriter.h"
 
 namespace
@@ -19,7 +19,7 @@ void VgmCapture::start()
     recorder = std::make_unique<vgm::WriteRecorder>();
     drained.clear();
     drained.reserve (vgm::WriteRecorder::capacity);
-    take.clear();
+    take = std::make_unique<vgm::TakeSpool>();
     lastSample = 0;
     lost = false;
     owner.setWriteRecorder (recorder.get());
@@ -40,7 +40,7 @@ void VgmCapture::collect()
         return;
     drained.clear();
     recorder->drain (drained);
-    vgm::appendToTake (take, drained);
+    take->append (drained);
     if (recorder->overflowed() && ! lost)
     {
         // Nothing more is worth keeping: the file could not be written anyway.
@@ -81,23 +81,28 @@ juce::String VgmCapture::stopAndSave (const juce::File& file)
     detach();
     if (wasLost || lost)
         return "The VGM capture lost chip writes (the ring filled): nothing was saved";
-    if (take.empty())
+    if (take == nullptr || take->size() == 0)
         return "The VGM capture holds nothing: play something while it runs";
+    if (take->failed())
+        return juce::String ("The VGM capture could not be kept: ") + take->error();
     if (! file.getParentDirectory().isDirectory())
         return "No such folder: " + file.getParentDirectory().getFullPathName();
-    const auto bytes = vgm::makeVgm (take, rate, length,
-                                     { file.getFileNameWithoutExtension().toStdString(),
-                                       owner.getProgramName (owner.getCurrentProgram()).toStdString() });
+    vgm::VgmFileSink sink;
     std::string message;
-    if (! vgm::saveVgmFile (file.getFullPathName().toStdString(), bytes, message))
+    if (! sink.open (file.getFullPathName().toStdString(), message)
+        || ! vgm::writeVgm (*take, rate, length,
+                            { file.getFileNameWithoutExtension().toStdString(),
+                              owner.getProgramName (owner.getCurrentProgram()).toStdString() },
+                            {}, sink, message)
+        || ! sink.commit (message))
         return juce::String (message);
-    take.clear();
+    take.reset();
     return {};
 }
 
 void VgmCapture::cancel()
 {
     detach();
-    take.clear();
+    take.reset();
     lost = false;
 }

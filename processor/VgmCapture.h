@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_core/juce_core.h>
 
+#include "TakeSpool.h"
 #include "WriteRecorder.h"
 
 #include <atomic>
@@ -16,6 +17,7 @@ class VezivurEZProcessor;
 // is closed. The ring is made when the capture is armed and drained on the message thread every
 // few hundred milliseconds, so the audio thread only ever pushes into memory that exists; a ring
 // that fills all the same stops the capture and says so, rather than saving a file with a hole.
+// The take waits in a temporary file, so an evening's capture costs disk, not the host's memory.
 class VgmCapture : private juce::Timer
 {
 public:
@@ -42,7 +44,8 @@ private:
 
     VezivurEZProcessor& owner;
     std::unique_ptr<vgm::WriteRecorder> recorder;
-    std::vector<vgm::RecordedWrite> drained, take;
+    std::vector<vgm::RecordedWrite> drained;
+    std::unique_ptr<vgm::TakeSpool> take;
     uint64_t lastSample = 0;
     bool lost = false;
 };

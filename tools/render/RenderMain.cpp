@@ -353,7 +353,10 @@ int main (int argc, char** argv)
     {
         if (! options.vgmFile.getParentDirectory().isDirectory())
             return fail ("no such folder: " + options.vgmFile.getParentDirectory().getFullPathName());
-        recording = VgmRecording::start (*plugin, error);
+        // The take waits on disk beside the file it becomes, not in the temporary folder, which
+        // may be memory.
+        recording = VgmRecording::start (*plugin, error, options.vgmFile.getSiblingFile (
+                                             "." + options.vgmFile.getFileName() + ".take"));
         if (recording == nullptr)
             return fail (error);
     }

@@ -1,7 +1,7 @@
 #include "VgmRecording.h"
 
 #include "ChipWriteTap.h"
-#include "VgmFileIo.h"
+#include "VgmFileSink.h"
 #include "VgmWriter.h"
 
 #pragma GCC diagnostic push
@@ -33,9 +33,12 @@ IChipWriteTap* findTap (juce::AudioPluginInstance& plugin)
 }
 } // namespace
 
-std::unique_ptr<VgmRecording> VgmRecording::start (juce::AudioPluginInstance& plugin, juce::String& error)
+std::unique_ptr<VgmRecording> VgmRecording::start (juce::AudioPluginInstance& plugin, juce::String& error,
+                                                   const juce::File& spool)
 {
     std::unique_ptr<VgmRecording> recording (new VgmRecording());
+    recording->take = std::make_unique<vgm::TakeSpool> (spool == juce::File() ? std::string()
+                                                                                : spool.getFullPathName().toStdString());
     recording->tap = findTap (plugin);
     if (recording->tap == nullptr)
     {
@@ -69,7 +72,17 @@ void VgmRecording::collect()
 {
     drained.clear();
     recorder->drain (drained);
-    vgm::appendToTake (take, drained);
+    take->append (drained);
+}
+
+std::vector<vgm::RecordedWrite> VgmRecording::writes()
+{
+    std::vector<vgm::RecordedWrite> all;
+    vgm::RecordedWrite write;
+    if (take->rewind())
+        while (take->next (write))
+            all.push_back (write);
+    return all;
 }
 
 bool VgmRecording::finish (const juce::File& file, uint32_t rate, uint64_t length, const juce::String& title,
@@ -88,9 +101,16 @@ bool VgmRecording::finish (const juce::File& file, uint32_t rate, uint64_t lengt
         error = "no such folder: " + file.getParentDirectory().getFullPathName();
         return false;
     }
-    const auto bytes = vgm::makeVgm (take, rate, length, { title.toStdString(), program.toStdString() });
+    if (take->failed())
+    {
+        error = take->error();
+        return false;
+    }
+    vgm::VgmFileSink sink;
     std::string message;
-    if (! vgm::saveVgmFile (file.getFullPathName().toStdString(), bytes, message))
+    if (! sink.open (file.getFullPathName().toStdString(), message)
+        || ! vgm::writeVgm (*take, rate, length, { title.toStdString(), program.toStdString() }, {}, sink, message)
+        || ! sink.commit (message))
     {
         error = message;
         return false;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "TakeSpool.h"
 #include "WriteRecorder.h"
 
 #include <memory>
@@ -10,12 +11,16 @@
 class IChipWriteTap;
 
 // Records the chip writes of a hosted instance for brakka-render --vgm: attaches a recorder
-// through the instance's IChipWriteTap, drains it after every block, and writes the VGM file.
+// through the instance's IChipWriteTap, drains it after every block into a take kept on disk,
+// and writes the VGM file from there, so a long render's memory stays flat.
 class VgmRecording
 {
 public:
     // Null with a message when the instance offers no tap (another plug-in, or an older build).
-    static std::unique_ptr<VgmRecording> start (juce::AudioPluginInstance& plugin, juce::String& error);
+    // The take is kept in a file made at `spool` (and unlinked at once), or in the system's
+    // temporary folder when that is empty.
+    static std::unique_ptr<VgmRecording> start (juce::AudioPluginInstance& plugin, juce::String& error,
+                                                const juce::File& spool = {});
     ~VgmRecording();
 
     // Between blocks: moves what the audio thread recorded into the take.
@@ -25,8 +30,9 @@ public:
     bool finish (const juce::File& file, uint32_t rate, uint64_t length, const juce::String& title,
                  const juce::String& program, juce::String& error);
 
-    size_t writeCount() const { return take.size(); }
-    const std::vector<vgm::RecordedWrite>& writes() const { return take; }
+    uint64_t writeCount() const { return take->size(); }
+    // The take read back, for the tests.
+    std::vector<vgm::RecordedWrite> writes();
     bool overflowed() const { return recorder->overflowed(); }
 
 private:
@@ -35,5 +41,6 @@ private:
 
     IChipWriteTap* tap = nullptr;
     std::unique_ptr<vgm::WriteRecorder> recorder;
-    std::vector<vgm::RecordedWrite> drained, take;
+    std::vector<vgm::RecordedWrite> drained;
+    std::unique_ptr<vgm::TakeSpool> take;
 };
