@@ -116,6 +116,8 @@ private:
     void selectPart (int part);
     // Frames the part or pad a hovering file would land on; false when no screen takes drops.
     bool showDropTarget (const juce::StringArray& files, int x, int y);
+    // The WOPN bank among dropped files when it goes to General MIDI, else empty.
+    juce::String gmBankIn (const juce::StringArray& files) const;
     // What the program box's menu offers beside the sound files.
     juce::PopupMenu programMenuItems();
     static constexpr int hqResamplingItemId = 904;
@@ -198,6 +200,7 @@ private:
     fmui::SoundFileActions soundFiles { processor, processor.parameters, *this };
     fmui::ConsoleActions console { processor, soundFiles, *this };
     bool fileHovering = false;
+    bool droppingGmBank = false;
 
     // Built last so that it is destroyed first: it refers to the controls registered with it.
     BrakkaTooltips tooltips { *this };

@@ -16,18 +16,32 @@ juce::String firstOf (const juce::StringArray& files, bool (*matches) (const juc
             return f;
     return {};
 }
+
+bool isWopn (const juce::String& path)
+{
+    return path.endsWithIgnoreCase (".wopn");
+}
 } // namespace
+
+juce::String VezivurEZEditor::gmBankIn (const juce::StringArray& files) const
+{
+    // On the GM screen a bank is General MIDI's sounds; elsewhere it stays a file of programs.
+    return gmScreen != nullptr && gmScreen->isVisible() ? firstOf (files, isWopn) : juce::String();
+}
 
 bool VezivurEZEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
     // WAV files only have somewhere to go while the pads are on screen.
     const auto padsOpen = drumScreen != nullptr && drumScreen->isVisible();
     return firstOf (files, fmui::SoundFileActions::isSoundFile).isNotEmpty()
-           || (padsOpen && firstOf (files, fmui::ConsoleActions::isWavFile).isNotEmpty());
+           || (padsOpen && firstOf (files, fmui::ConsoleActions::isWavFile).isNotEmpty())
+           || gmBankIn (files).isNotEmpty();
 }
 
 bool VezivurEZEditor::showDropTarget (const juce::StringArray& files, int x, int y)
 {
+    droppingGmBank = gmBankIn (files).isNotEmpty();
+
     if (drumScreen != nullptr && drumScreen->isVisible())
     {
         const auto wav = firstOf (files, fmui::ConsoleActions::isWavFile).isNotEmpty();
@@ -75,6 +89,13 @@ void VezivurEZEditor::filesDropped (const juce::StringArray& files, int x, int y
 
     const juce::Point<int> position (x, y);
     const auto sound = firstOf (files, fmui::SoundFileActions::isSoundFile);
+
+    if (const auto bank = gmBankIn (files); bank.isNotEmpty())
+    {
+        console.loadGmBank (juce::File (bank));
+        gmScreen->refresh();
+        return;
+    }
 
     if (drumScreen->isVisible())
     {
@@ -128,7 +149,8 @@ void VezivurEZEditor::paintOverChildren (juce::Graphics& g)
         g.fillRect (bounds);
         g.setColour (BrakkaLookAndFeel::accent);
         g.drawRect (bounds, 4.0f);
-        retro::drawPixelText (g, "DROP TO LOAD THIS SOUND", getLocalBounds(), 4, BrakkaLookAndFeel::accent,
+        retro::drawPixelText (g, droppingGmBank ? "DROP TO LOAD THIS GM BANK" : "DROP TO LOAD THIS SOUND",
+                              getLocalBounds(), 4, BrakkaLookAndFeel::accent,
                               juce::Justification::centred, true);
     }
 }

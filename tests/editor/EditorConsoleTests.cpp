@@ -368,6 +368,18 @@ TEST (EditorConsole, TheGmScreenShowsTheChannelsAndLoadsABank)
     EXPECT_TRUE (f.processor->getGmBankName().isEmpty());
     EXPECT_TRUE (screen.getShown().bankName.isEmpty());
     EXPECT_EQ (a.soundFiles().message(), "General MIDI plays the built-in map");
+
+    // Dropped on the window, a bank goes to General MIDI while this screen is open; elsewhere
+    // the window does not take it.
+    screen.setVisible (false);
+    EXPECT_FALSE (f.editor->isInterestedInFileDrag ({ wopn.getFullPathName() }));
+    f.editor->filesDropped ({ wopn.getFullPathName() }, 10, 10);
+    EXPECT_TRUE (f.processor->getGmBankName().isEmpty());
+    screen.setVisible (true);
+    EXPECT_TRUE (f.editor->isInterestedInFileDrag ({ wopn.getFullPathName() }));
+    f.editor->filesDropped ({ wopn.getFullPathName() }, 10, 10);
+    EXPECT_EQ (f.processor->getGmBankName(), "test");
+    EXPECT_EQ (screen.getShown().bankName, "test");
 }
 
 TEST (EditorConsole, RecordVgmThenStopAndSaveWritesAVgmFile)
