@@ -221,6 +221,47 @@ TEST(ChipResampler, AnyRateAnyBlockSameSamplesNoAllocation)
     }
 }
 
+// The filter's ratio is one of small whole numbers, so the chip runs a hair off its own rate:
+// at the rates hosts use, well under a hundredth of a cent; at an odd rate next to a simple
+// fraction of the chip's, where no ratio the library takes comes closer, under a cent. Every
+// rate from the lowest to the highest gets a filter, and plays.
+TEST(ChipResampler, EveryRateGetsAFilterAndTheChipsPitch)
+{
+    const auto centsOff = [](const ChipResampler& r) {
+        return std::abs(1200.0 * std::log2(r.chipClockRate() / FMChip::chipRate));
+    };
+    struct Case
+    {
+        double rate, cents;
+    };
+    for (const Case c : {Case{ChipResampler::minHostRate, 0.005}, {11025.0, 0.005}, {16000.0, 0.005},
+                         {22050.0, 0.005}, {24000.0, 0.005}, {32000.0, 0.005}, {37800.0, 0.005},
+                         {44056.0, 0.005}, {44100.0, 0.005}, {47250.0, 0.005}, {48000.0, 0.005},
+                         {50000.0, 0.005}, {53267.0, 0.0}, {64000.0, 0.005}, {88200.0, 0.005},
+                         {96000.0, 0.005}, {176400.0, 0.005}, {192000.0, 0.005}, {352800.0, 0.015},
+                         {384000.0, 0.005}, {705600.0, 0.015}, {ChipResampler::maxHostRate, 0.005},
+                         {47999.5, 0.005}, {26627.0, 1.0}, {159721.0, 1.0}})
+    {
+        ChipResampler resampler;
+        ASSERT_TRUE(resampler.prepare(c.rate)) << c.rate;
+        EXPECT_LE(centsOff(resampler), c.cents) << c.rate;
+        EXPECT_GT(resampler.latencySamples(), 0) << c.rate;
+        FMChip chip;
+        chip.reset(c.rate);
+        sineVoice(chip, 1, 4, 1000);
+        std::vector<float> left(3000), right(left.size());
+        for (int done = 0; done < 3000; done += 1000)
+            resampler.render(chip, left.data() + done, right.data() + done, 1000);
+        EXPECT_GT(*std::max_element(left.begin(), left.end()), 0.1f) << c.rate;
+    }
+    ChipResampler resampler;
+    for (double rate = 22050.0; rate <= 192000.0; rate += 997.0)
+    {
+        ASSERT_TRUE(resampler.prepare(rate)) << rate;
+        EXPECT_LE(centsOff(resampler), 1.0) << rate;
+    }
+}
+
 // A rate it cannot serve leaves it unprepared, writing nothing; reset() starts from silence.
 TEST(ChipResampler, RefusesImpossibleRatesAndResetsToSilence)
 {
