@@ -23,7 +23,9 @@ inline void append (Bytes& out, std::initializer_list<int> values)
 
 inline void appendText (Bytes& out, const std::string& text, bool terminate)
 {
-    out.insert (out.end(), text.begin(), text.end());
+    // Byte by byte: GCC 12 at -O3 takes a range insert into an empty vector for an overflow.
+    for (char c : text)
+        out.push_back (static_cast<uint8_t> (c));
     if (terminate)
         out.push_back (0);
 }
