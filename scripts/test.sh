@@ -23,12 +23,14 @@ for stage in $stages; do
     release)
         # The test builds run at -O0 and -O2; warnings that need -O3's inlining (true or false)
         # would otherwise first show in a newcomer's scripts/build.sh. The plug-in itself is
-        # left to that script: a Release JUCE here would cost a cold machine ten minutes.
-        stamp "Release build of the JUCE-free code"
+        # left to that script: a Release JUCE here would cost a cold machine ten minutes. Its
+        # tests come along (a minute cold) and run in seconds: GCC's optimiser sees them too.
+        stamp "Release build of the JUCE-free code and its tests"
         BUILD=build-release-chip
-        cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_CHIP_ONLY=ON -DBRAKKA_BUILD_TESTS=OFF \
+        cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKKA_CHIP_ONLY=ON -DBRAKKA_BUILD_TESTS=ON \
             -DBRAKKA_BUILD_BENCH=OFF >/dev/null
         cmake --build "$BUILD" -j "$JOBS"
+        (cd "$BUILD" && ctest -j "$JOBS" --output-on-failure)
         ;;
     asan)
         stamp "AddressSanitizer + UBSan build (with the fuzz targets)"
